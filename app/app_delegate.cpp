@@ -1,0 +1,55 @@
+#include "app/app_delegate.h"
+
+#include "app/first_scene.h"
+#include "common/keys.h"
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/kv_store.h"
+#include "engine/scene.h"
+#include "engine/scene_registry.h"
+#include "promotion/promotion.h"
+
+using namespace engine;
+
+void AppDelegate::initContextAttributes() {
+    Application::setContextAttributes(
+        {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8, .multisamplingCount = 0});
+}
+
+bool AppDelegate::didFinishLaunching() {
+    auto& director = Director::shared();
+    // 1. A view the platform made already is kept as it is.
+    if (!director.view()) director.setView(std::make_unique<View>(View{.name = "thisGame"}));
+    // 2-4.
+    director.setDisplayStats(false);
+    director.setAnimationInterval(1.0f / 30);
+    director.setDesignResolution({960, 640}, ResolutionPolicy::ExactFit);
+    // 5. Appended after the resource root, in this order.
+    for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
+        Files::shared().addSearchPath(path);
+    }
+    // 6. Built before the keys of the run are reset, so it sees what the last run left.
+    std::unique_ptr<Scene> first = FirstScene::createScene();
+    // 7.
+    auto& store = KeyValueStore::shared();
+    store.setBool(keys::downloadBigBanner, false);
+    store.setBool(keys::downloadmoreapps, false);
+    store.setBool(keys::dDone, false);
+    store.setBool(keys::exitVisible, false);
+    // 8.
+    Promotion::get()->callforMoreApps();
+    Promotion::get()->callForLinks();
+    // 9. No transition for the first scene.
+    director.runWithScene(std::move(first));
+    return true;
+}
+
+void AppDelegate::didEnterBackground() { Director::shared().stopAnimation(); }
+
+void AppDelegate::willEnterForeground() { Director::shared().startAnimation(); }
+
+void minimartNativeStart() { Application::install(std::make_unique<AppDelegate>()); }
+
+void registerScenes() {
+    SceneRegistry::shared().add("FirstScene", &FirstScene::createScene);
+}

@@ -1,0 +1,24 @@
+// AppDelegate: the game's application object. The platform calls its four hooks; the launch hook
+// sets up the view, the search paths and the keys of a run, starts the promotion requests and runs
+// the first scene. It keeps no state of its own. Main thread only.
+#pragma once
+
+#include "engine/application.h"
+
+class AppDelegate : public engine::Application {
+public:
+    // Red, green, blue, alpha 8 bits, depth 24, stencil 8, no multisampling.
+    void initContextAttributes() override;
+    // The launch sequence; always true.
+    bool didFinishLaunching() override;
+    // Stops the frame loop; nothing else.
+    void didEnterBackground() override;
+    // Restarts the frame loop; nothing else.
+    void willEnterForeground() override;
+};
+
+// The native start hook: makes the application object and stores it in the process-wide pointer.
+void minimartNativeStart();
+
+// Makes every scene reachable by its layer class name (the runner's --start).
+void registerScenes();

@@ -1,0 +1,70 @@
+// Files: where the game's resources are found and where it may write.
+//
+// Names the game passes ("sounds/selection.mp3", "mainScene.csb") are looked up under the resource
+// root first, then under each search path in the order they were added:
+//   engine::Files::shared().setResourceRoot("/usr/share/minimart/assets");
+//   engine::Files::shared().addSearchPath("res");               // relative to the root
+//   auto text = engine::Files::shared().readText("mainScene.csb");
+// Nothing is cached: every lookup asks the file system, so files written or downloaded while the
+// game runs are found at once. A name that is not found gives "" / std::nullopt and logs nothing:
+// the caller knows what the file was for and logs one line naming it. Names come from the game's
+// own assets, so ".." in a name is resolved as the file system does, without further checks.
+// Configure on the main thread at start-up; lookups may then run on any thread as long as the
+// configuration is not changed at the same time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Files {
+  public:
+    // The one instance the game uses.
+    static Files& shared();
+
+    Files();
+
+    // ---- where resources are looked up ----
+
+    // The resource root, searched first ("" means the current folder). Default: the build's assets.
+    void setResourceRoot(const std::string& dir);
+    // The resource root as set, ending with '/' (or "" for the current folder).
+    const std::string& resourceRoot() const { return root_; }
+    // Appends a search path: absolute, or relative to the resource root (resolved at each lookup).
+    void addSearchPath(const std::string& path);
+    // The search paths in lookup order, each ending with '/'.
+    const std::vector<std::string>& searchPaths() const { return searchPaths_; }
+    // Removes every search path; the root stays.
+    void clearSearchPaths();
+
+    // ---- lookup ----
+
+    // Full path of an existing regular file, or "" when there is none (see the manual above).
+    std::string fullPath(const std::string& name) const;
+    // True when fullPath(name) finds a file.
+    bool exists(const std::string& name) const { return !fullPath(name).empty(); }
+    // The whole file as text; std::nullopt when not found or not readable.
+    std::optional<std::string> readText(const std::string& name) const;
+    // The whole file as bytes; std::nullopt when not found or not readable.
+    std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
+
+    // ---- writable directory ----
+
+    // Sets the writable directory, creating it (and its parents) if missing; logs one line if it
+    // cannot be created, and keeps the path so later writes fail (and log) where they happen.
+    void setWritableDir(const std::string& dir);
+    // The writable directory, ending with '/'. Until set: defaultWritableDir(), not yet created.
+    const std::string& writableDir() const { return writable_; }
+    // $XDG_DATA_HOME/minimart/, else $HOME/.local/share/minimart/, else ./minimart-data/.
+    static std::string defaultWritableDir();
+
+  private:
+    std::string root_;
+    std::vector<std::string> searchPaths_;
+    std::string writable_;
+};
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// Runner: the platform's part on the desktop and headless. Parses the command line, sets up the
+// engine's services, calls the game's native start hook and launch hook, and then either drives a
+// window (SDL2, real time) or runs the input script on the simulated clock.
+//
+//   int main(int argc, char** argv) { return engine::runMain(argc, argv, {.nativeStart = &start}); }
+//
+// Exit status: 0 for a normal end (end of script, `quit`, the game's own end, window closed), 2 for
+// bad arguments, a script error, or no display without --headless; the message names what is wrong.
+// The trace's last line is always "exit". Main thread only.
+#pragma once
+
+namespace engine {
+
+struct RunnerHooks {
+    // Creates the game's application object (Application::install).
+    void (*nativeStart)() = nullptr;
+};
+
+int runMain(int argc, char** argv, const RunnerHooks& hooks);
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// Event trace: one JSON object a line, each with "t" (simulated seconds, 3 decimals) and "ev".
+//
+// The headless runner opens the trace on a file or standard output; tests capture it in memory.
+//   engine::Trace::shared().openMemory();
+//   engine::Trace::shared().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
+//   auto evs = engine::Trace::shared().events("music");
+// Emitting while the trace is closed costs one branch and records nothing. A file that cannot be
+// opened makes open() return false. Main thread only.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class Trace {
+public:
+    static Trace& shared();
+
+    // Writes to `path` ("-" is standard output). False if the file cannot be opened.
+    bool open(const std::string& path);
+    // Keeps every event in memory (tests); events() returns them.
+    void openMemory();
+    // Flushes and stops recording.
+    void close();
+    bool enabled() const { return file_ != nullptr || memory_; }
+
+    // The simulated time stamped on the following events, in seconds.
+    void setTime(double seconds) { time_ = seconds; }
+    double time() const { return time_; }
+
+    // Records one event; `fields` must be a JSON object (or null for none).
+    void emit(std::string_view ev, const nlohmann::json& fields = nullptr);
+
+    // Memory mode: all events so far, or only those whose "ev" is `ev`.
+    const std::vector<nlohmann::json>& events() const { return events_; }
+    std::vector<nlohmann::json> events(std::string_view ev) const;
+    void clear() { events_.clear(); }
+
+private:
+    FILE* file_ = nullptr;
+    bool ownsFile_ = false;
+    bool memory_ = false;
+    double time_ = 0.0;
+    std::vector<nlohmann::json> events_;
+};
+
+}  // namespace engine

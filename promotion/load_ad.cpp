@@ -1,0 +1,70 @@
+#include "promotion/load_ad.h"
+
+#include "common/keys.h"
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/kv_store.h"
+#include "engine/menu.h"
+#include "engine/progress_bar.h"
+#include "engine/sprite.h"
+#include "promotion/root.h"
+
+using namespace engine;
+
+void loadAd::loadInterAd(Node* layer, Menu* menu) {
+    layer_ = layer;
+    menu_ = menu;
+    showImage();
+}
+
+void loadAd::showImage() {
+    if (!layer_) return;
+    auto& store = KeyValueStore::shared();
+
+    auto bg = Sprite::create("promotion/Adloading/bg.png");
+    bg->setAnchor({0, 0});
+    bg->placeAt({0, 0});
+    background_ = layer_->addChild(std::move(bg), 33);
+    // Strip and bar are its children, so the whole loading screen stays hidden.
+    background_->setVisible(false);
+
+    store.setBool(keys::BigBannerload, false);
+    if (menu_) menu_->setEnabled(false);
+    Root::get()->loadAds(2);
+
+    const Size visible = Director::shared().visibleSize();
+    barPosition_ = {visible.width / 2, visible.height / 2 - 34 * visible.height / 100};
+
+    store.setBool(keys::isOnLoading, true);
+    layer_->setScaleY(1);
+
+    auto strip = Sprite::create("promotion/Adloading/strip.png");
+    strip->placeAt(barPosition_);
+    strip_ = background_->addChild(std::move(strip), 3);
+
+    auto bar = ProgressBar::create("promotion/Adloading/bar.png");
+    bar->placeAt(barPosition_);
+    bar->setPercentage(0);
+    bar_ = background_->addChild(std::move(bar), 5);
+
+    const int useCase = store.getInt(keys::useCase, 2);
+    store.setInt(keys::load, 1);
+    if (useCase != 1 && useCase != 2) return;  // the hidden screen stays; no ad is shown
+
+    Node* background = background_;
+    Menu* menu = menu_;
+    bar_->runAction(Sequence::create(
+        Delay::create(0.1f), ProgressTo::create(0.1f, 100),
+        Callback::create([] { KeyValueStore::shared().setBool(keys::isOnLoading, false); }),
+        Delay::create(0.1f), Callback::create([this, background, menu] {
+            // Removing the background takes the bar, and this very sequence, with it.
+            background_ = nullptr;
+            strip_ = nullptr;
+            bar_ = nullptr;
+            background->removeFromParent();
+            if (menu) menu->setEnabled(true);
+            KeyValueStore::shared().setBool(keys::BigBannerload, true);
+        })));
+    layer_->runAction(Sequence::create(Delay::create(0.2f),
+                                       Callback::create([] { Root::get()->showAds(2); })));
+}

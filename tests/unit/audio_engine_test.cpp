@@ -1,0 +1,345 @@
+#include "engine/audio_engine.h"
+
+#include <SDL_mixer.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/trace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// A 16-bit mono PCM WAV of a sine tone.
+std::vector<char> sineWav(double seconds, int rate = 22050) {
+    const auto samples = static_cast<uint32_t>(seconds * rate);
+    std::vector<char> out;
+    auto put = [&out](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + samples * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(samples * 2, 4);
+    for (uint32_t i = 0; i < samples; ++i) {
+        double v = 0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * i / rate);
+        put(static_cast<uint16_t>(static_cast<int16_t>(v * 32767)), 2);
+    }
+    return out;
+}
+
+// Shared pieces: the trace in memory, a quiet log, Files::shared() pointed at a folder of sounds
+// (tests/data/files plus a temporary folder the test writes into), restored afterwards.
+class AudioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::setLogQuiet(true);
+        engine::Trace::shared().openMemory();
+        oldRoot = files().resourceRoot();
+        oldPaths = files().searchPaths();
+        tmp = fs::temp_directory_path() / ("audio_test_" + std::to_string(getpid()));
+        fs::create_directories(tmp);
+        files().setResourceRoot(std::string(MINIMART_TEST_DATA) + "/files");
+        files().clearSearchPaths();
+        files().addSearchPath(tmp.string());
+    }
+    void TearDown() override {
+        audio.close();
+        files().setResourceRoot(oldRoot);
+        files().clearSearchPaths();
+        for (const auto& p : oldPaths) files().addSearchPath(p);
+        fs::remove_all(tmp);
+        engine::Trace::shared().close();
+        engine::setLogQuiet(false);
+    }
+
+    static engine::Files& files() { return engine::Files::shared(); }
+    void write(const std::string& name, const std::vector<char>& bytes) {
+        std::ofstream(tmp / name, std::ios::binary).write(bytes.data(), bytes.size());
+    }
+    // Every event but the log lines, without the time stamp.
+    static std::vector<json> calls() {
+        std::vector<json> out;
+        for (json e : engine::Trace::shared().events()) {
+            if (e["ev"] == "log") continue;
+            e.erase("t");
+            out.push_back(e);
+        }
+        return out;
+    }
+    static std::vector<std::string> logs() {
+        std::vector<std::string> out;
+        for (const auto& e : engine::Trace::shared().events("log")) out.push_back(e["msg"]);
+        return out;
+    }
+
+    engine::AudioEngine audio;  // silent until a test opens a backend
+    fs::path tmp;
+    std::string oldRoot;
+    std::vector<std::string> oldPaths;
+};
+
+// The same calls give the same trace on either backend, with the names the game passed.
+void playTheSameCalls(engine::AudioEngine& audio) {
+    audio.playBackgroundMusic("sounds/chime.MP3", true);
+    audio.setBackgroundMusicVolume(0.3f);
+    audio.playEffect("sounds/chime.MP3", false, 1.0f, 0.5f, 0.8f);
+    audio.playEffect("missing.mp3", true);
+    audio.stopAllEffects();
+    audio.stopBackgroundMusic();
+}
+
+const std::vector<json> kExpectedCalls = {
+    {{"ev", "music"}, {"path", "sounds/chime.MP3"}, {"loop", true}},
+    {{"ev", "music_volume"}, {"volume", 0.3}},
+    {{"ev", "effect"}, {"path", "sounds/chime.MP3"}, {"loop", false}},
+    {{"ev", "effect"}, {"path", "missing.mp3"}, {"loop", true}},
+    {{"ev", "stop_effects"}},
+};
+
+using AudioHeadlessTest = AudioTest;
+
+TEST_F(AudioHeadlessTest, TracesEveryCallWithTheGamesNames) {
+    audio.openHeadless();
+    playTheSameCalls(audio);
+    EXPECT_EQ(calls(), kExpectedCalls);
+}
+
+TEST_F(AudioHeadlessTest, MissingFileIsTracedPlaysNothingAndIsLoggedOnce) {
+    audio.openHeadless();
+    audio.playBackgroundMusic("sounds/chime.MP3", true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    EXPECT_EQ(audio.playEffect("sounds/gone.mp3"), -1);
+    EXPECT_EQ(audio.playEffect("sounds/gone.mp3", true), -1);
+    audio.playBackgroundMusic("sounds/gone.mp3", true);
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());  // the old track does not go on
+    EXPECT_EQ(engine::Trace::shared().events("effect").size(), 2u);
+    EXPECT_EQ(engine::Trace::shared().events("music").size(), 2u);
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].find("sounds/gone.mp3"), std::string::npos);
+}
+
+TEST_F(AudioHeadlessTest, EffectsAndMusicKeepTheirState) {
+    audio.openHeadless();
+    int once = audio.playEffect("sounds/chime.MP3");
+    int loop = audio.playEffect("sounds/chime.MP3", true);
+    EXPECT_GE(once, 0);
+    EXPECT_GE(loop, 0);
+    EXPECT_NE(once, loop);
+    EXPECT_FALSE(audio.isEffectPlaying(once));
+    EXPECT_TRUE(audio.isEffectPlaying(loop));
+    audio.stopAllEffects();
+    EXPECT_FALSE(audio.isEffectPlaying(loop));
+
+    audio.playBackgroundMusic("sounds/chime.MP3", false);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.stopBackgroundMusic();
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+}
+
+TEST_F(AudioHeadlessTest, VolumeIsClampedKeptAndTraced) {
+    const std::pair<float, float> cases[] = {
+        {0.5f, 0.5f},  {0.0f, 0.0f}, {1.0f, 1.0f},
+        {-0.5f, 0.0f}, {3.0f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    EXPECT_EQ(audio.backgroundMusicVolume(), 1.0f);
+    for (const auto& [in, out] : cases) {
+        audio.setBackgroundMusicVolume(in);
+        EXPECT_EQ(audio.backgroundMusicVolume(), out) << in;
+        EXPECT_EQ(engine::Trace::shared().events("music_volume").back()["volume"], out) << in;
+    }
+    audio.setBackgroundMusicVolume(0.25f);
+    audio.openHeadless();  // a backend switch keeps the volume
+    EXPECT_EQ(audio.backgroundMusicVolume(), 0.25f);
+}
+
+// The SDL2_mixer backend on SDL's dummy driver: a real device as far as SDL_mixer knows, mixing in
+// real time, heard by no one. Mix's post-mix hook shows what reaches the speakers.
+class AudioDeviceTest : public AudioTest {
+  protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        const char* old = std::getenv("SDL_AUDIODRIVER");
+        hadDriver = old != nullptr;
+        if (hadDriver) oldDriver = old;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(audio.openDevice());
+        ASSERT_TRUE(audio.hasDevice());
+    }
+    void TearDown() override {
+        Mix_SetPostMix(nullptr, nullptr);
+        AudioTest::TearDown();
+        hadDriver ? setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+    }
+
+    // Loudest left and right samples mixed during `window`.
+    struct Peaks {
+        int left = 0, right = 0;
+    };
+    Peaks listen(std::chrono::milliseconds window = 200ms) {
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&freq, &format, &channels);
+        if (format != AUDIO_S16SYS || channels != 2) {
+            ADD_FAILURE() << "device is not 16-bit stereo";
+            return {};
+        }
+        Mix_SetPostMix(
+            [](void* user, Uint8* stream, int len) {
+                auto* peaks = static_cast<std::atomic<int>*>(user);
+                auto* s = reinterpret_cast<const int16_t*>(stream);
+                for (int i = 0; i + 1 < len / 2; i += 2) {
+                    int l = std::abs(static_cast<int>(s[i])),
+                        r = std::abs(static_cast<int>(s[i + 1]));
+                    if (l > peaks[0]) peaks[0] = l;
+                    if (r > peaks[1]) peaks[1] = r;
+                }
+            },
+            peaks);
+        std::this_thread::sleep_for(50ms);  // let the mix settle on the new state
+        peaks[0] = 0;
+        peaks[1] = 0;
+        std::this_thread::sleep_for(window);
+        Mix_SetPostMix(nullptr, nullptr);
+        return {peaks[0].load(), peaks[1].load()};
+    }
+
+    std::atomic<int> peaks[2] = {0, 0};
+    bool hadDriver = false;
+    std::string oldDriver;
+};
+
+TEST_F(AudioDeviceTest, TracesTheSameCallsAsHeadless) {
+    playTheSameCalls(audio);
+    EXPECT_EQ(calls(), kExpectedCalls);
+}
+
+TEST_F(AudioDeviceTest, PlaysRealFilesWhateverTheirExtensionSays) {
+    // A WAV named .mp3: Mix_LoadMUS(file) would hand it to the MP3 decoder and fail.
+    write("tone.mp3", sineWav(0.5));
+    audio.playBackgroundMusic("tone.mp3", true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    Peaks music = listen();
+    EXPECT_GT(music.left, 1000);
+    EXPECT_GT(music.right, 1000);
+    audio.stopBackgroundMusic();
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+
+    // The committed MP3 with an upper-case extension, as music and as an effect.
+    audio.playBackgroundMusic("sounds/chime.MP3", false);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.stopBackgroundMusic();
+    int id = audio.playEffect("sounds/chime.MP3", true);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(audio.isEffectPlaying(id));
+    EXPECT_GT(listen().left, 1000);
+    audio.stopAllEffects();
+    EXPECT_FALSE(audio.isEffectPlaying(id));
+    EXPECT_EQ(logs(), std::vector<std::string>{});
+}
+
+TEST_F(AudioDeviceTest, OneShotEffectEndsOnItsOwn) {
+    write("blip.wav", sineWav(0.05));
+    int id = audio.playEffect("blip.wav");
+    ASSERT_GE(id, 0);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        std::this_thread::sleep_for(10ms);
+        ended = !audio.isEffectPlaying(id);
+    }
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(AudioDeviceTest, PanAndGainApplyToEachEffectAlone) {
+    write("tone.wav", sineWav(0.2));
+    struct Case {
+        float pan, gain;
+        bool left, right;  // heard on that side
+    };
+    // Played one after the other on the same voice, so each effect must set its own pan and gain
+    // rather than inherit the last one's.
+    const Case cases[] = {
+        {1.0f, 1.0f, false, true}, {0.0f, 1.0f, true, true},   {-1.0f, 1.0f, true, false},
+        {0.0f, 1.0f, true, true},  {0.0f, 0.0f, false, false}, {0.0f, 1.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        int id = audio.playEffect("tone.wav", true, 1.0f, c.pan, c.gain);
+        ASSERT_EQ(id, 0) << "expected the first voice again";
+        Peaks p = listen();
+        EXPECT_EQ(p.left > 1000, c.left) << "pan " << c.pan << " gain " << c.gain;
+        EXPECT_EQ(p.right > 1000, c.right) << "pan " << c.pan << " gain " << c.gain;
+        EXPECT_EQ(p.left == 0, !c.left) << "pan " << c.pan << " gain " << c.gain;
+        EXPECT_EQ(p.right == 0, !c.right) << "pan " << c.pan << " gain " << c.gain;
+        audio.stopAllEffects();
+    }
+}
+
+TEST_F(AudioDeviceTest, ManyEffectsAtOnceGetVoicesOfTheirOwn) {
+    write("tone.wav", sineWav(0.2));
+    std::vector<int> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back(audio.playEffect("tone.wav", true));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_EQ(ids[i], static_cast<int>(i));
+        EXPECT_TRUE(audio.isEffectPlaying(ids[i]));
+    }
+    audio.stopAllEffects();
+}
+
+TEST_F(AudioDeviceTest, UndecodableFileIsTracedPlaysNothingAndIsLoggedOnce) {
+    write("noise.mp3", std::vector<char>(300, 'x'));
+    EXPECT_EQ(audio.playEffect("noise.mp3"), -1);
+    EXPECT_EQ(audio.playEffect("noise.mp3"), -1);
+    audio.playBackgroundMusic("noise.mp3", true);
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+    EXPECT_EQ(engine::Trace::shared().events("effect").size(), 2u);
+    EXPECT_EQ(engine::Trace::shared().events("music").size(), 1u);
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].find("noise.mp3"), std::string::npos);
+}
+
+TEST(AudioNoDevice, FallsBackToSilentWithOneLogLine) {
+    engine::setLogQuiet(true);
+    engine::Trace::shared().openMemory();
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    engine::AudioEngine audio;
+    EXPECT_FALSE(audio.openDevice());
+    old ? setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(audio.hasDevice());
+    EXPECT_EQ(engine::Trace::shared().events("log").size(), 1u);
+    audio.stopAllEffects();  // the silent backend answers
+    EXPECT_EQ(engine::Trace::shared().events("stop_effects").size(), 1u);
+    engine::Trace::shared().close();
+    engine::setLogQuiet(false);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "engine/files.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "engine/trace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = std::string(MINIMART_TEST_DATA) + "/files/";
+
+// A private Files with root tests/data/files/root, so the shared instance is left alone.
+class FilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { files.setResourceRoot(kData + "root"); }
+
+    std::string read(const std::string& name) { return files.readText(name).value_or("<none>"); }
+
+    engine::Files files;
+};
+
+TEST_F(FilesTest, LooksUpRootFirstThenSearchPathsInOrder) {
+    files.addSearchPath("res");             // relative to the root
+    files.addSearchPath(kData + "extra/");  // absolute
+    // name -> the file that must win
+    const std::pair<const char*, const char*> cases[] = {
+        {"hello.txt", "hello from root\n"},   // only under the root
+        {"both.txt", "root"},                 // root and res: the root wins
+        {"only_res.txt", "only in res"},      // bare name found in a search path
+        {"order.txt", "res"},                 // res and extra: the first search path wins
+        {"sub/page.txt", "root sub"},         // folder part under the root
+        {"sub/deep.txt", "extra sub"},        // folder part under a search path
+        {"res/only_res.txt", "only in res"},  // a name may spell out the search path itself
+    };
+    for (const auto& [name, text] : cases) EXPECT_EQ(read(name), text) << name;
+    EXPECT_EQ(files.fullPath("order.txt"), kData + "root/res/order.txt");
+    EXPECT_EQ(files.fullPath("sub/deep.txt"), kData + "extra/sub/deep.txt");
+}
+
+TEST_F(FilesTest, MissingNamesAndFoldersAreNotFound) {
+    files.addSearchPath("res");
+    for (const char* name : {"", "nope.txt", "sub", "res", "sub/nope.txt", "/no/such/file"}) {
+        EXPECT_EQ(files.fullPath(name), "") << name;
+        EXPECT_FALSE(files.exists(name)) << name;
+        EXPECT_FALSE(files.readText(name).has_value()) << name;
+        EXPECT_FALSE(files.readBytes(name).has_value()) << name;
+    }
+}
+
+TEST_F(FilesTest, AbsoluteNameIsReturnedAsIs) {
+    const std::string abs = kData + "extra/order.txt";
+    EXPECT_EQ(files.fullPath(abs), abs);
+    EXPECT_EQ(read(abs), "extra");
+}
+
+TEST_F(FilesTest, SearchPathsKeepOrderSkipRepeatsAndFollowTheRoot) {
+    files.addSearchPath("res");
+    files.addSearchPath("/abs/dir/");
+    files.addSearchPath("res/");  // the same folder again
+    EXPECT_EQ(files.searchPaths(), (std::vector<std::string>{"res/", "/abs/dir/"}));
+
+    // Relative search paths are resolved at lookup time, against the root of that moment.
+    files.setResourceRoot(kData);
+    EXPECT_EQ(files.fullPath("only_res.txt"), "");
+    files.addSearchPath("root/res");
+    EXPECT_EQ(read("only_res.txt"), "only in res");
+
+    files.clearSearchPaths();
+    EXPECT_TRUE(files.searchPaths().empty());
+    EXPECT_EQ(files.fullPath("only_res.txt"), "");
+    EXPECT_EQ(read("root/hello.txt"), "hello from root\n");  // the root stays
+}
+
+TEST_F(FilesTest, EmptyRootMeansTheCurrentFolderNotTheFileSystemRoot) {
+    files.setResourceRoot("");
+    EXPECT_EQ(files.resourceRoot(), "");
+    // "etc/passwd" would be found under "/" if "" were turned into "/".
+    const fs::path old = fs::current_path();
+    fs::current_path(kData + "root");
+    EXPECT_EQ(files.fullPath("hello.txt"), "hello.txt");
+    EXPECT_EQ(files.fullPath("etc/passwd"), "");
+    fs::current_path(old);
+}
+
+TEST_F(FilesTest, SeesFilesWrittenAfterAFailedLookup) {
+    const fs::path dir = fs::temp_directory_path() / ("files_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    files.setResourceRoot(dir.string());
+    EXPECT_FALSE(files.exists("late.txt"));
+    std::ofstream(dir / "late.txt") << "arrived";
+    EXPECT_EQ(read("late.txt"), "arrived");
+    std::ofstream(dir / "late.txt") << "changed";
+    EXPECT_EQ(read("late.txt"), "changed");
+    fs::remove_all(dir);
+}
+
+TEST_F(FilesTest, ReadBytesKeepsBinaryContent) {
+    auto bytes = files.readBytes(kData + "sounds/chime.MP3");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->size(), fs::file_size(kData + "sounds/chime.MP3"));
+    // An MPEG audio frame starts with eleven set bits.
+    ASSERT_GE(bytes->size(), 2u);
+    EXPECT_EQ((*bytes)[0], 0xFF);
+    EXPECT_EQ((*bytes)[1] & 0xE0, 0xE0);
+}
+
+TEST(FilesWritableDir, IsCreatedAndEndsWithSlash) {
+    const fs::path base = fs::temp_directory_path() / ("files_wd_" + std::to_string(getpid()));
+    engine::Files files;
+    files.setWritableDir((base / "a/b").string());
+    EXPECT_EQ(files.writableDir(), (base / "a/b/").string());
+    EXPECT_TRUE(fs::is_directory(base / "a/b"));
+    files.setWritableDir((base / "c/").string());
+    EXPECT_EQ(files.writableDir(), (base / "c/").string());
+    EXPECT_TRUE(fs::is_directory(base / "c"));
+    fs::remove_all(base);
+}
+
+// Restores an environment variable when the test ends.
+class EnvGuard {
+  public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        const char* v = std::getenv(name);
+        had_ = v != nullptr;
+        if (had_) value_ = v;
+    }
+    ~EnvGuard() { had_ ? setenv(name_, value_.c_str(), 1) : unsetenv(name_); }
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string value_;
+};
+
+TEST(FilesWritableDir, DefaultFollowsXdgDataHomeThenHome) {
+    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+    setenv("HOME", "/h", 1);
+    setenv("XDG_DATA_HOME", "/x/data", 1);
+    EXPECT_EQ(engine::Files::defaultWritableDir(), "/x/data/minimart/");
+    setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as XDG says
+    EXPECT_EQ(engine::Files::defaultWritableDir(), "/h/.local/share/minimart/");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(engine::Files::defaultWritableDir(), "/h/.local/share/minimart/");
+}
+
+TEST(FilesWritableDir, UncreatableDirLogsOneLineNamingIt) {
+    engine::setLogQuiet(true);
+    engine::Trace::shared().openMemory();
+    engine::Files files;
+    files.setWritableDir("/proc/minimart_cannot_exist");
+    auto logs = engine::Trace::shared().events("log");
+    engine::Trace::shared().close();
+    engine::setLogQuiet(false);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0]["msg"].get<std::string>().find("/proc/minimart_cannot_exist"),
+              std::string::npos);
+    EXPECT_EQ(files.writableDir(), "/proc/minimart_cannot_exist/");
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+#include "engine/kv_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/trace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::KeyValueStore;
+using nlohmann::json;
+
+// Writes `value` with the setter of its JSON type.
+void put(KeyValueStore& store, const std::string& key, const json& value) {
+    if (value.is_boolean()) store.setBool(key, value.get<bool>());
+    if (value.is_number_integer()) store.setInt(key, value.get<int32_t>());
+    if (value.is_string()) store.setString(key, value.get<std::string>());
+}
+
+// Reads `key` with each getter; the defaults are values no case stores.
+struct Read {
+    bool asBool[2];  // with default false, then true: a stored bool reads the same in both
+    int32_t asInt;
+    std::string asString;
+};
+constexpr int32_t kNoInt = -777;
+const char* const kNoString = "<none>";
+
+Read readAll(const KeyValueStore& store, const std::string& key) {
+    return {{store.getBool(key, false), store.getBool(key, true)},
+            store.getInt(key, kNoInt),
+            store.getString(key, kNoString)};
+}
+
+// `value` is what the reads return: only the getter of its own type sees it.
+void expectStored(const KeyValueStore& store, const std::string& key, const json& value) {
+    SCOPED_TRACE("key \"" + key + "\" = " + value.dump());
+    Read r = readAll(store, key);
+    if (value.is_boolean()) {
+        EXPECT_EQ(r.asBool[0], value.get<bool>());
+        EXPECT_EQ(r.asBool[1], value.get<bool>());
+    } else {
+        EXPECT_FALSE(r.asBool[0]);
+        EXPECT_TRUE(r.asBool[1]);
+    }
+    EXPECT_EQ(r.asInt, value.is_number_integer() ? value.get<int32_t>() : kNoInt);
+    EXPECT_EQ(r.asString, value.is_string() ? value.get<std::string>() : kNoString);
+}
+
+void expectMissing(const KeyValueStore& store, const std::string& key) {
+    SCOPED_TRACE("missing key \"" + key + "\"");
+    Read r = readAll(store, key);
+    EXPECT_FALSE(r.asBool[0]);
+    EXPECT_TRUE(r.asBool[1]);
+    EXPECT_EQ(r.asInt, kNoInt);
+    EXPECT_EQ(r.asString, kNoString);
+}
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> logLines() {
+    std::vector<std::string> lines;
+    for (const auto& e : engine::Trace::shared().events("log")) lines.push_back(e["msg"]);
+    return lines;
+}
+
+// A temporary folder per test, an in-memory trace and a quiet log.
+class KeyValueStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "kv_store_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        file_ = (dir_ / "store.db").string();
+        engine::setLogQuiet(true);
+        engine::Trace::shared().openMemory();
+    }
+    void TearDown() override {
+        store_.close();
+        engine::Trace::shared().close();
+        engine::setLogQuiet(false);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // Names in the folder other than the store itself.
+    std::vector<std::string> others() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename() != "store.db") names.push_back(entry.path().filename());
+        }
+        return names;
+    }
+
+    fs::path dir_;
+    std::string file_;
+    KeyValueStore store_;
+};
+
+// Values at the edges of each type, and keys that would break SQL built from text.
+const std::vector<std::pair<std::string, json>> kValues = {
+    {"soundOn", true},
+    {"soundOff", false},
+    {"zero", 0},
+    {"min", INT32_MIN},
+    {"max", INT32_MAX},
+    {"name", "Mia"},
+    {"Name", "a key differing only in case"},
+    {"empty", ""},
+    {"utf8", "crème brûlée ☕"},
+    {"nul", std::string("a\0b", 3)},
+    {"it's\"; DROP TABLE kv; --", 42},
+    {"", "empty key"},
+};
+
+TEST_F(KeyValueStoreTest, KeepsEachTypeAcrossCloseAndOpen) {
+    ASSERT_TRUE(store_.open(file_));
+    for (const auto& [key, value] : kValues) put(store_, key, value);
+    for (const auto& [key, value] : kValues) expectStored(store_, key, value);
+    expectMissing(store_, "never written");
+    expectMissing(store_, "SOUNDON");
+
+    // Game writes are traced as "store", each value with its JSON type.
+    auto evs = engine::Trace::shared().events("store");
+    ASSERT_EQ(evs.size(), kValues.size());
+    for (size_t i = 0; i < kValues.size(); ++i) {
+        EXPECT_EQ(evs[i]["key"], kValues[i].first);
+        EXPECT_EQ(evs[i]["value"].type(), kValues[i].second.type()) << evs[i].dump();
+        EXPECT_EQ(evs[i]["value"], kValues[i].second);
+    }
+
+    // After close the in-memory store knows none of it; the file still does.
+    store_.close();
+    EXPECT_EQ(store_.file(), "");
+    expectMissing(store_, "name");
+    ASSERT_TRUE(store_.open(file_));
+    for (const auto& [key, value] : kValues) expectStored(store_, key, value);
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(KeyValueStoreTest, LastWriteDecidesTheType) {
+    ASSERT_TRUE(store_.open(file_));
+    store_.setInt("k", 5);
+    store_.setString("k", "five");
+    expectStored(store_, "k", "five");
+    store_.setBool("k", true);
+    expectStored(store_, "k", true);
+    store_.setInt("k", 0);
+    store_.close();
+    ASSERT_TRUE(store_.open(file_));
+    expectStored(store_, "k", 0);
+}
+
+TEST_F(KeyValueStoreTest, InMemoryBeforeOpenIsNotCarriedIntoTheFile) {
+    store_.setInt("early", 1);
+    expectStored(store_, "early", 1);
+    ASSERT_TRUE(store_.open(file_));
+    expectMissing(store_, "early");
+}
+
+TEST_F(KeyValueStoreTest, TypesOutsideWritesFromText) {
+    const std::vector<std::pair<std::string, json>> cases = {
+        {"true", true},
+        {"false", false},
+        {"True", "True"},
+        {"FALSE", "FALSE"},
+        {"0", 0},
+        {"-0", 0},
+        {"-12", -12},
+        {"007", 7},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", "2147483648"},
+        {"-2147483649", "-2147483649"},
+        {"99999999999999999999", "99999999999999999999"},
+        {"12a", "12a"},
+        {"+5", "+5"},
+        {" 12", " 12"},
+        {"12 ", "12 "},
+        {"1.5", "1.5"},
+        {"0x10", "0x10"},
+        {"-", "-"},
+        {"", ""},
+    };
+    ASSERT_TRUE(store_.open(file_));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& [text, want] = cases[i];
+        SCOPED_TRACE("text \"" + text + "\"");
+        json parsed = KeyValueStore::parseText(text);
+        EXPECT_EQ(parsed.type(), want.type()) << parsed.dump();
+        EXPECT_EQ(parsed, want);
+        std::string key = "key" + std::to_string(i);
+        store_.setFromText(key, text);
+        expectStored(store_, key, want);
+    }
+    // Outside writes are traced as "set", never as "store".
+    EXPECT_TRUE(engine::Trace::shared().events("store").empty());
+    auto evs = engine::Trace::shared().events("set");
+    ASSERT_EQ(evs.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(evs[i]["key"], "key" + std::to_string(i));
+        EXPECT_EQ(evs[i]["value"].type(), cases[i].second.type()) << evs[i].dump();
+        EXPECT_EQ(evs[i]["value"], cases[i].second);
+    }
+}
+
+// A child process writes keys and reports each write that has returned down a pipe; the parent
+// kills it with SIGKILL as soon as it has heard of write number `killAfter` (the child may be in
+// the middle of the next one). Every reported write must be in the file afterwards.
+class KeyValueStoreKillTest : public KeyValueStoreTest,
+                              public ::testing::WithParamInterface<int> {};
+
+constexpr int kKillWrites = 120;
+
+TEST_P(KeyValueStoreKillTest, EveryReturnedWriteSurvivesSigkill) {
+    const int killAfter = GetParam();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        KeyValueStore store;
+        if (!store.open(file_)) _exit(3);
+        for (int i = 0; i < kKillWrites; ++i) {
+            store.setInt("k" + std::to_string(i), i * 7 + 1);
+            store.setString("s" + std::to_string(i),
+                            std::string(200, static_cast<char>('a' + i % 26)));
+            if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+        }
+        for (;;) pause();
+    }
+    close(fds[1]);
+    int last = -1;
+    int got = 0;
+    while (last < killAfter && read(fds[0], &got, sizeof got) == sizeof got) last = got;
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+    // Reports written before the kill but not read yet count too.
+    while (read(fds[0], &got, sizeof got) == sizeof got) last = got;
+    close(fds[0]);
+    ASSERT_GE(last, killAfter);
+
+    ASSERT_TRUE(store_.open(file_));
+    for (int i = 0; i <= last; ++i) {
+        ASSERT_EQ(store_.getInt("k" + std::to_string(i), -1), i * 7 + 1) << "write " << i;
+        ASSERT_EQ(store_.getString("s" + std::to_string(i)).size(), 200u) << "write " << i;
+    }
+    // A kill mid-write is rolled back on open, never taken for damage.
+    EXPECT_TRUE(logLines().empty());
+    for (const auto& name : others()) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, KeyValueStoreKillTest,
+                         ::testing::Values(0, kKillWrites / 2, kKillWrites - 1));
+
+// Bytes that are not a store of ours, and whether open must set them aside.
+struct BadFile {
+    const char* name;
+    std::string (*make)(const std::string& file);
+    bool damaged;
+};
+
+std::string garbage(size_t n, unsigned seed) {
+    std::string bytes(n, '\0');
+    for (auto& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+const BadFile kBadFiles[] = {
+    {"garbage", [](const std::string&) { return "not a database\n" + garbage(4096, 1); }, true},
+    {"sqlite header, garbage after",
+     [](const std::string&) { return std::string("SQLite format 3\0", 16) + garbage(8192, 2); },
+     true},
+    {"store with a damaged page",
+     [](const std::string& file) {
+         {
+             KeyValueStore s;
+             s.open(file);
+             for (int i = 0; i < 300; ++i) s.setString("key" + std::to_string(i), garbage(100, i));
+         }
+         std::string bytes = readBytes(file);
+         // Page 1 holds the schema; wipe the pages after it, where the table's b-tree lives.
+         std::string wipe = garbage(8192, 3);
+         bytes.replace(4096, wipe.size(), wipe);
+         return bytes;
+     },
+     true},
+    {"another program's database",
+     [](const std::string& file) {
+         sqlite3* db = nullptr;
+         sqlite3_open(file.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE kv (a, b); INSERT INTO kv VALUES (1, 2)", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(db);
+         return readBytes(file);
+     },
+     true},
+    {"empty file", [](const std::string&) { return std::string(); }, false},
+};
+
+TEST_F(KeyValueStoreTest, SetsADamagedFileAsideAndStartsFresh) {
+    for (const auto& bad : kBadFiles) {
+        SCOPED_TRACE(bad.name);
+        fs::remove(file_);
+        std::string bytes = bad.make(file_);
+        writeBytes(file_, bytes);
+        engine::Trace::shared().clear();
+
+        ASSERT_TRUE(store_.open(file_));
+        expectMissing(store_, "key1");
+        auto lines = logLines();
+        auto names = others();
+        if (bad.damaged) {
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].rfind("store.db.corrupt-", 0), 0u) << names[0];
+            EXPECT_EQ(readBytes(dir_ / names[0]), bytes);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(file_), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find((dir_ / names[0]).string()), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(names.empty());
+            EXPECT_TRUE(lines.empty());
+        }
+
+        // The fresh store is a real file: what is written now is there after a reopen, and the
+        // reopen finds nothing to set aside.
+        store_.setInt("fresh", 9);
+        store_.close();
+        engine::Trace::shared().clear();
+        ASSERT_TRUE(store_.open(file_));
+        expectStored(store_, "fresh", 9);
+        EXPECT_TRUE(logLines().empty());
+        EXPECT_EQ(others(), names);
+
+        store_.close();
+        for (const auto& name : names) fs::remove(dir_ / name);
+    }
+}
+
+TEST_F(KeyValueStoreTest, UnusablePathFallsBackToMemory) {
+    fs::create_directory(dir_ / "folder");
+    writeBytes(dir_ / "folder" / "inside", "kept");
+    const std::string cases[] = {
+        (dir_ / "missing" / "deeper" / "store.db").string(),
+        (dir_ / "folder").string(),  // a folder where the file should be
+    };
+    for (const auto& path : cases) {
+        SCOPED_TRACE(path);
+        engine::Trace::shared().clear();
+        EXPECT_FALSE(store_.open(path));
+        EXPECT_EQ(store_.file(), "");
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+        // The game goes on with a store that works for this run.
+        store_.setString("name", "Mia");
+        expectStored(store_, "name", "Mia");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    EXPECT_EQ(readBytes(dir_ / "folder" / "inside"), "kept");
+    EXPECT_EQ(others().size(), 1u);  // only "folder": nothing was set aside
+}
+
+// Another process holding the file locked: statements give up after the busy timeout with one
+// log line each, and the store works again once the lock is gone.
+TEST_F(KeyValueStoreTest, BusyFileIsHarmless) {
+    ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 20}));
+    store_.setInt("k", 1);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    engine::Trace::shared().clear();
+
+    store_.setInt("k", 2);
+    EXPECT_EQ(store_.getInt("k", -1), -1);
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) EXPECT_NE(line.find(file_), std::string::npos) << line;
+
+    // Opening while locked must not take the file for damage.
+    std::string before = readBytes(file_);
+    store_.close();
+    EXPECT_FALSE(store_.open(file_, {.busyTimeoutMs = 20}));
+    EXPECT_EQ(readBytes(file_), before);
+    EXPECT_TRUE(others().empty() || others() == std::vector<std::string>{"store.db-journal"});
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(store_.open(file_));
+    EXPECT_EQ(store_.getInt("k", -1), 1);
+    store_.setInt("k", 3);
+    EXPECT_EQ(store_.getInt("k", -1), 3);
+}
+
+}  // namespace

@@ -1,0 +1,439 @@
+// SdlRenderer on its off-screen target: sprites from generated PNGs drawn through the scene graph
+// and read back pixel by pixel; screen capture to PNG files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/log.h"
+#include "engine/screen_capture.h"
+#include "engine/sdl_renderer.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/trace.h"
+#include "test_images.h"
+
+namespace {
+
+using engine::Node;
+using engine::Rect;
+using engine::Rgba;
+using engine::SdlRenderer;
+using engine::Sprite;
+using engine::Surface;
+using engine::Vec2;
+using testimg::kBlack;
+using testimg::kBlue;
+using testimg::kGreen;
+using testimg::kRed;
+using testimg::kWhite;
+
+// The pixel of a 960 x 640 frame under design point (x, y), y up.
+Rgba at(const Surface& frame, float x, float y) {
+    return frame.pixel(static_cast<int>(x), static_cast<int>(640 - y));
+}
+
+bool near(Rgba a, Rgba b, int tolerance = 2) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+std::string str(Rgba c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
+}
+
+class RendererTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::setLogQuiet(true);
+        engine::Trace::shared().openMemory();
+        engine::Trace::shared().clear();
+        testimg::writeQuadrants(dir / "quad.png", 40, 20);
+        for (auto [name, colour] :
+             {std::pair{"red.png", kRed}, {"blue.png", kBlue}, {"white.png", kWhite}})
+            testimg::writePng(dir / name, 40, 20, [c = colour](int, int) { return c; });
+        renderer = SdlRenderer::offscreen();
+        ASSERT_NE(renderer, nullptr);
+        scene = Node::create();
+    }
+    void TearDown() override {
+        scene.reset();
+        renderer.reset();
+        engine::TextureCache::shared().removeAll();
+        engine::ScreenCapture::shared().reset();
+        engine::Trace::shared().close();
+        engine::setLogQuiet(false);
+    }
+
+    Sprite* add(const std::string& file, Vec2 pos, Node* parent = nullptr) {
+        auto* s = (parent ? parent : scene.get())->addChild(Sprite::create(file));
+        s->setPosition(pos);
+        return s;
+    }
+    Surface render() {
+        renderer->beginFrame();
+        renderer->drawTree(*scene);
+        Surface frame = renderer->readPixels();
+        renderer->endFrame();
+        return frame;
+    }
+
+    testimg::ImageDir dir{"renderer_test"};
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<Node> scene;
+};
+
+// Checks the screen rectangle `r` shows the four colours at its quarter points and black just
+// outside each edge.
+void expectQuadrants(const Surface& frame, const Rect& r, Rgba tl, Rgba tr, Rgba bl, Rgba br) {
+    const float x1 = r.minX() + r.size.width / 4, x3 = r.maxX() - r.size.width / 4;
+    const float y1 = r.minY() + r.size.height / 4, y3 = r.maxY() - r.size.height / 4;
+    EXPECT_EQ(str(at(frame, x1, y3)), str(tl)) << "top left";
+    EXPECT_EQ(str(at(frame, x3, y3)), str(tr)) << "top right";
+    EXPECT_EQ(str(at(frame, x1, y1)), str(bl)) << "bottom left";
+    EXPECT_EQ(str(at(frame, x3, y1)), str(br)) << "bottom right";
+    EXPECT_EQ(str(at(frame, r.minX() - 2, r.midY())), str(kBlack)) << "left of it";
+    EXPECT_EQ(str(at(frame, r.maxX() + 2, r.midY())), str(kBlack)) << "right of it";
+    EXPECT_EQ(str(at(frame, r.midX(), r.minY() - 2)), str(kBlack)) << "below it";
+    EXPECT_EQ(str(at(frame, r.midX(), r.maxY() + 2)), str(kBlack)) << "above it";
+}
+
+TEST_F(RendererTest, SpritePlacementFollowsAnchorScaleAndClockwiseRotation) {
+    struct Case {
+        const char* what;
+        Vec2 anchor;
+        float scaleX, scaleY, rotation;
+        Rect expected;  // on screen, design units
+        Rgba tl, tr, bl, br;
+    };
+    // The image (40 x 20): red top left, green top right, blue bottom left, white bottom right.
+    const Case cases[] = {
+        {"centre anchor",
+         {0.5f, 0.5f},
+         1,
+         1,
+         0,
+         {{280, 190}, {40, 20}},
+         kRed,
+         kGreen,
+         kBlue,
+         kWhite},
+        {"bottom-left anchor",
+         {0, 0},
+         1,
+         1,
+         0,
+         {{300, 200}, {40, 20}},
+         kRed,
+         kGreen,
+         kBlue,
+         kWhite},
+        {"top-right anchor", {1, 1}, 1, 1, 0, {{260, 180}, {40, 20}}, kRed, kGreen, kBlue, kWhite},
+        {"scale 2 x 3", {0.5f, 0.5f}, 2, 3, 0, {{260, 170}, {80, 60}}, kRed, kGreen, kBlue, kWhite},
+        {"quarter turn",
+         {0.5f, 0.5f},
+         1,
+         1,
+         90,
+         {{290, 180}, {20, 40}},
+         kBlue,
+         kRed,
+         kWhite,
+         kGreen},
+        {"half turn", {0.5f, 0.5f}, 1, 1, 180, {{280, 190}, {40, 20}}, kWhite, kBlue, kGreen, kRed},
+        {"quarter turn back",
+         {0.5f, 0.5f},
+         1,
+         1,
+         -90,
+         {{290, 180}, {20, 40}},
+         kGreen,
+         kWhite,
+         kRed,
+         kBlue},
+        {"quarter turn about corner",
+         {0, 0},
+         1,
+         1,
+         90,
+         {{300, 160}, {20, 40}},
+         kBlue,
+         kRed,
+         kWhite,
+         kGreen},
+        {"turn and stretch",
+         {0.5f, 0.5f},
+         2,
+         1,
+         90,
+         {{290, 160}, {20, 80}},
+         kBlue,
+         kRed,
+         kWhite,
+         kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->removeAllChildren();
+        Node::collectRemoved();
+        Sprite* s = add("quad.png", {300, 200});
+        s->setAnchor(c.anchor);
+        s->setScale(c.scaleX, c.scaleY);
+        s->setRotation(c.rotation);
+        expectQuadrants(render(), c.expected, c.tl, c.tr, c.bl, c.br);
+    }
+}
+
+TEST_F(RendererTest, ChildrenLiveInTheParentsSpace) {
+    Sprite* parent = add("red.png", {480, 320});
+    parent->setRotation(90);
+    parent->setScale(2);
+    // The parent's local top-right corner (40, 20): rotated clockwise about its centre and doubled.
+    Sprite* child = add("quad.png", {40, 20}, parent);
+    child->setScale(0.25f);  // 10 x 5 in the parent, 20 x 10 before the turn on screen
+    const Surface frame = render();
+    // Parent centre (480, 320); (+20, +10) local -> (+40, +20) scaled -> turned: (+20, -40).
+    const Rgba mid = at(frame, 500, 280);
+    EXPECT_NE(mid, kRed) << str(mid);
+    EXPECT_NE(mid, kBlack) << str(mid);
+    expectQuadrants(frame, {{495, 270}, {10, 20}}, kBlue, kRed, kWhite, kGreen);
+}
+
+TEST_F(RendererTest, OpacityMultipliesDownAndBlendsOverBlack) {
+    struct Case {
+        float parent, child;
+        int level;
+    };
+    for (const Case c : {Case{1, 0.5f, 128}, {0.5f, 0.5f, 64}, {0.5f, 1, 128}, {0, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.parent) + " x " + std::to_string(c.child));
+        scene->removeAllChildren();
+        Node::collectRemoved();
+        auto* group = scene->addChild(Node::create());
+        group->setOpacity(c.parent);
+        add("white.png", {480, 320}, group)->setOpacity(c.child);
+        const auto v = static_cast<std::uint8_t>(c.level);
+        const Rgba got = at(render(), 480, 320);
+        EXPECT_TRUE(near(got, {v, v, v, 255})) << str(got);
+    }
+}
+
+TEST_F(RendererTest, FillScreenDarkensTheFrameByItsAlpha) {
+    add("white.png", {480, 320});
+    renderer->beginFrame();
+    renderer->drawTree(*scene);
+    renderer->fillScreen({0, 0, 0, 0.5f});
+    const Surface frame = renderer->readPixels();
+    renderer->endFrame();
+    EXPECT_TRUE(near(at(frame, 480, 320), {127, 127, 127, 255})) << str(at(frame, 480, 320));
+    EXPECT_EQ(at(frame, 10, 10), kBlack);
+}
+
+TEST_F(RendererTest, AdditiveBlendAddsColours) {
+    add("blue.png", {480, 320});
+    Sprite* top = add("red.png", {480, 320});
+    EXPECT_EQ(at(render(), 480, 320), kRed);
+    top->setBlend(engine::BlendMode::Additive);
+    EXPECT_EQ(at(render(), 480, 320), (Rgba{255, 0, 255, 255}));
+}
+
+TEST_F(RendererTest, InvisibleParentHidesItsWholeSubtree) {
+    auto* group = scene->addChild(Node::create());
+    Sprite* inner = add("white.png", {300, 300}, group);
+    add("white.png", {20, 20}, inner);  // grandchild, at (300, 300) + (20 - 20, 20 - 10)
+    add("red.png", {600, 300});
+    group->setVisible(false);
+    Surface frame = render();
+    EXPECT_EQ(at(frame, 300, 300), kBlack);
+    EXPECT_EQ(at(frame, 300, 310), kBlack);
+    EXPECT_EQ(at(frame, 600, 300), kRed);
+
+    group->setVisible(true);
+    frame = render();
+    EXPECT_EQ(at(frame, 300, 300), kWhite);
+    EXPECT_EQ(at(frame, 300, 315), kWhite);
+}
+
+TEST_F(RendererTest, GlobalZBeatsTreeOrderAndNegativeLocalZGoesBehindTheParent) {
+    struct Case {
+        const char* what;
+        int childLocalZ;
+        float parentGlobalZ, childGlobalZ;
+        Rgba seen;
+    };
+    // A red parent with a blue child of the same size on top of it.
+    const Case cases[] = {
+        {"child after parent", 0, 0, 0, kBlue},
+        {"negative local z", -1, 0, 0, kRed},
+        {"parent in front by global z", 0, 1, 0, kRed},
+        {"child in front by global z despite negative local z", -1, 0, 1, kBlue},
+        {"negative global z goes behind", 0, 0, -1, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->removeAllChildren();
+        Node::collectRemoved();
+        Sprite* parent = add("red.png", {480, 320});
+        parent->setGlobalZOrder(c.parentGlobalZ);
+        Sprite* child = parent->addChild(Sprite::create("blue.png"), c.childLocalZ);
+        child->setPosition({20, 10});
+        child->setGlobalZOrder(c.childGlobalZ);
+        EXPECT_EQ(str(at(render(), 480, 320)), str(c.seen));
+    }
+
+    // Across subtrees: a node deep in the first branch drawn over the whole second branch.
+    scene->removeAllChildren();
+    Node::collectRemoved();
+    auto* first = scene->addChild(Node::create());
+    add("red.png", {480, 320}, first)->setGlobalZOrder(2);
+    auto* second = scene->addChild(Node::create());
+    add("blue.png", {480, 320}, second)->setGlobalZOrder(1);
+    add("white.png", {480, 320}, second);
+    EXPECT_EQ(str(at(render(), 480, 320)), str(kRed));
+}
+
+TEST_F(RendererTest, ExactFitStretchesTheWholeDesignAreaOntoASquareOutput) {
+    renderer = SdlRenderer::offscreen(480, 480);
+    ASSERT_NE(renderer, nullptr);
+    add("quad.png", {480, 320})->setScale(24, 32);  // exactly the design area, 960 x 640
+    add("white.png", {0, 320})->setAnchor({0, 0});  // x 0..40, y 320..340
+    renderer->beginFrame();
+    renderer->drawTree(*scene);
+    const Surface out = renderer->readOutputPixels();
+    const Surface frame = renderer->readPixels();
+    renderer->endFrame();
+
+    ASSERT_EQ(out.width(), 480);
+    ASSERT_EQ(out.height(), 480);
+    EXPECT_EQ(str(out.pixel(0, 0)), str(kRed));
+    EXPECT_EQ(str(out.pixel(479, 0)), str(kGreen));
+    EXPECT_EQ(str(out.pixel(0, 479)), str(kBlue));
+    EXPECT_EQ(str(out.pixel(479, 479)), str(kWhite));
+    EXPECT_EQ(str(out.pixel(238, 238)), str(kRed));
+    EXPECT_EQ(str(out.pixel(241, 241)), str(kWhite));
+    // The small sprite: x halved (0..20), y times 3/4 (rows 225..240).
+    EXPECT_EQ(str(out.pixel(10, 232)), str(kWhite));
+    EXPECT_EQ(str(out.pixel(22, 232)), str(kRed));
+    EXPECT_EQ(str(out.pixel(10, 222)), str(kRed));
+
+    // Frames read back come at the design size, whatever the output.
+    ASSERT_EQ(frame.width(), 960);
+    ASSERT_EQ(frame.height(), 640);
+    EXPECT_EQ(str(frame.pixel(0, 0)), str(kRed));
+    EXPECT_EQ(str(frame.pixel(959, 639)), str(kWhite));
+    EXPECT_EQ(str(at(frame, 20, 330)), str(kWhite));
+}
+
+// A node drawing a few coloured quads of one texture, as a particle system does.
+class QuadNode : public Node {
+  public:
+    explicit QuadNode(std::shared_ptr<engine::Texture> t) : texture_(std::move(t)) {}
+    void draw(engine::Renderer& r, const engine::Affine& world, float) const override {
+        const engine::Quad quads[] = {
+            {{{100, 100}, {120, 100}, {120, 120}, {100, 120}}, {1, 0, 0, 1}},
+            {{{200, 100}, {220, 100}, {220, 140}, {200, 140}}, {0, 0, 1, 1}},
+            {{{300, 100}, {320, 100}, {320, 120}, {300, 120}}, {0, 1, 0, 0}},  // transparent
+        };
+        r.drawQuads(*texture_, quads, world, engine::BlendMode::Normal);
+    }
+
+  private:
+    std::shared_ptr<engine::Texture> texture_;
+};
+
+TEST_F(RendererTest, QuadsTakeTheirCornersAndColours) {
+    auto* node = scene->addChild(
+        std::make_unique<QuadNode>(engine::TextureCache::shared().get("white.png")));
+    node->setPosition({10, 0});
+    const Surface frame = render();
+    EXPECT_EQ(at(frame, 120, 110), kRed);
+    EXPECT_EQ(at(frame, 220, 135), kBlue);
+    EXPECT_EQ(at(frame, 220, 145), kBlack);
+    EXPECT_EQ(at(frame, 105, 110), kBlack);  // moved right by the node's position
+    EXPECT_EQ(at(frame, 320, 110), kBlack);
+}
+
+TEST_F(RendererTest, TextureOutlivesTheRendererItWasUploadedTo) {
+    auto texture = engine::TextureCache::shared().get("quad.png");
+    add("quad.png", {480, 320});
+    EXPECT_EQ(at(render(), 470, 325), kRed);
+    renderer = SdlRenderer::offscreen();  // the first renderer and its GPU copies go
+    EXPECT_EQ(at(render(), 470, 325), kRed);
+    renderer.reset();
+    scene.reset();
+    engine::TextureCache::shared().removeAll();
+    texture.reset();  // no stale GPU copy left to free (the sanitizer build checks)
+}
+
+class CaptureTest : public RendererTest {};
+
+TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions) {
+    auto& capture = engine::ScreenCapture::shared();
+    add("quad.png", {480, 320})->setScale(3);
+    int calls = 0;
+    bool gotOk = false;
+    std::string gotPath;
+    capture.request("shot.png",
+                    [&](bool ok, const std::string& path) { ++calls, gotOk = ok, gotPath = path; });
+    EXPECT_TRUE(capture.pending());
+    capture.runCompletions();  // nothing written yet
+    EXPECT_EQ(calls, 0);
+
+    renderer->beginFrame();
+    renderer->drawTree(*scene);
+    const Surface frame = renderer->readPixels();
+    capture.captureFrame(frame);
+    renderer->endFrame();
+    EXPECT_FALSE(capture.pending());
+    EXPECT_EQ(calls, 0);  // the game hears of it at the next frame
+
+    capture.runCompletions();
+    const std::string expected = (dir / "shot.png").string();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(gotOk);
+    EXPECT_EQ(gotPath, expected);
+    const auto evs = engine::Trace::shared().events("capture");
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0]["file"], expected);
+    EXPECT_EQ(evs[0]["ok"], true);
+
+    SDL_Surface* loaded = IMG_Load(expected.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba->w, 960);
+    EXPECT_EQ(rgba->h, 640);
+    bool same = rgba->w == 960 && rgba->h == 640;
+    for (int y = 0; same && y < 640; ++y)
+        same = std::memcmp(static_cast<std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                           frame.data() + y * frame.pitch(), frame.pitch()) == 0;
+    SDL_FreeSurface(rgba);
+    EXPECT_TRUE(same) << "the PNG's pixels differ from the frame's";
+    EXPECT_EQ(at(frame, 440, 320), kRed);  // and the frame was not blank
+
+    capture.runCompletions();
+    EXPECT_EQ(calls, 1);  // each completion runs once
+}
+
+TEST_F(CaptureTest, UnwritablePathReportsFailureWithOneLogLine) {
+    auto& capture = engine::ScreenCapture::shared();
+    bool called = false, gotOk = true;
+    capture.request("no/such/folder/shot.png",
+                    [&](bool ok, const std::string&) { called = true, gotOk = ok; });
+    capture.captureFrame(render());
+    capture.runCompletions();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(gotOk);
+    const auto logs = engine::Trace::shared().events("log");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0]["msg"].get<std::string>().find("no/such/folder/shot.png"), std::string::npos);
+    const auto evs = engine::Trace::shared().events("capture");
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0]["ok"], false);
+
+    EXPECT_FALSE(engine::savePng(Surface{}, (dir / "empty.png").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.png"));
+}
+
+}  // namespace

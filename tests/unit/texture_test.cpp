@@ -1,0 +1,122 @@
+// Textures, the texture cache and sprites, from PNG files written for each test.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/log.h"
+#include "engine/sdl_renderer.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/trace.h"
+#include "test_images.h"
+
+namespace {
+
+using engine::Size;
+using engine::Sprite;
+using engine::TextureCache;
+using engine::Trace;
+
+class TextureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::setLogQuiet(true);
+        Trace::shared().openMemory();
+        Trace::shared().clear();
+        TextureCache::shared().removeAll();
+        testimg::writeQuadrants(dir / "quad.png", 40, 20);
+        std::ofstream(dir / "broken.png") << "not a PNG at all";
+    }
+    void TearDown() override {
+        TextureCache::shared().removeAll();
+        Trace::shared().close();
+        engine::setLogQuiet(false);
+    }
+    // The log lines recorded since the test began.
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        for (const auto& ev : Trace::shared().events("log")) lines.push_back(ev["msg"]);
+        return lines;
+    }
+
+    testimg::ImageDir dir{"texture_test"};
+};
+
+TEST_F(TextureTest, CacheLoadsOnceAndReportsPixelSize) {
+    auto a = TextureCache::shared().get("quad.png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->size(), (Size{40, 20}));
+    EXPECT_EQ(a->name(), "quad.png");
+    EXPECT_EQ(TextureCache::shared().get("quad.png"), a);
+    EXPECT_EQ(TextureCache::shared().size(), 1u);
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(TextureTest, MissingOrUndecodableFileGivesNullAndOneLineNamingIt) {
+    for (const char* name : {"nowhere.png", "broken.png"}) {
+        SCOPED_TRACE(name);
+        Trace::shared().clear();
+        EXPECT_EQ(TextureCache::shared().get(name), nullptr);
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(TextureCache::shared().size(), 0u);
+}
+
+TEST_F(TextureTest, AFileThatAppearsLaterIsFound) {
+    EXPECT_EQ(TextureCache::shared().get("later.png"), nullptr);
+    testimg::writeQuadrants(dir / "later.png", 4, 4);
+    EXPECT_NE(TextureCache::shared().get("later.png"), nullptr);
+}
+
+TEST_F(TextureTest, RemoveAllDropsOnlyTheCachesReferences) {
+    auto held = TextureCache::shared().get("quad.png");
+    std::weak_ptr<engine::Texture> unheld;
+    testimg::writeQuadrants(dir / "other.png", 2, 2);
+    unheld = TextureCache::shared().get("other.png");
+    ASSERT_FALSE(unheld.expired());
+
+    TextureCache::shared().removeAll();
+    EXPECT_EQ(TextureCache::shared().size(), 0u);
+    EXPECT_TRUE(unheld.expired());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->size(), (Size{40, 20}));
+    EXPECT_NE(TextureCache::shared().get("quad.png"), held);  // loaded afresh
+}
+
+TEST_F(TextureTest, SpriteTakesTheImageSizeAndCentreAnchor) {
+    auto sprite = Sprite::create("quad.png");
+    EXPECT_EQ(sprite->contentSize(), (Size{40, 20}));
+    EXPECT_EQ(sprite->anchor(), (engine::Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(sprite->imageName(), "quad.png");
+
+    testimg::writeQuadrants(dir / "small.png", 6, 8);
+    sprite->setImage("small.png");
+    EXPECT_EQ(sprite->contentSize(), (Size{6, 8}));
+}
+
+TEST_F(TextureTest, SpriteWithMissingImageLogsOnceAndDrawsNothing) {
+    auto renderer = engine::SdlRenderer::offscreen();
+    ASSERT_NE(renderer, nullptr);
+    auto scene = engine::Node::create();
+    auto* sprite = scene->addChild(Sprite::create("gone.png"));
+    sprite->setPosition({480, 320});
+    sprite->setScale(50);
+
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_NE(logLines()[0].find("gone.png"), std::string::npos);
+    EXPECT_EQ(sprite->contentSize(), (Size{0, 0}));
+    EXPECT_EQ(sprite->texture(), nullptr);
+
+    renderer->beginFrame();
+    renderer->drawTree(*scene);
+    const engine::Surface frame = renderer->readPixels();
+    renderer->endFrame();
+    ASSERT_EQ(frame.width(), 960);
+    for (int y = 0; y < frame.height(); y += 8)
+        for (int x = 0; x < frame.width(); x += 8) ASSERT_EQ(frame.pixel(x, y), testimg::kBlack);
+    EXPECT_EQ(logLines().size(), 1u);  // drawing adds no further lines
+}
+
+}  // namespace
