@@ -2,6 +2,12 @@
 #include "app/app_delegate.h"
 #include "engine/runner.h"
 
+// Debug builds run under LeakSanitizer; the embedded JVM keeps its own memory until the process
+// ends, which is not a leak of ours. Only the JVM's libraries are exempt.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\n";
+}
+
 int main(int argc, char** argv) {
     registerScenes();
     return engine::runMain(argc, argv, {.nativeStart = &minimartNativeStart});

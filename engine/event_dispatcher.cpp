@@ -245,8 +245,8 @@ void EventDispatcher::touchBegan(int id, Vec2 location) {
         claimers.push_back(l);
         if (l->swallow) break;
     }
-    // Claimers removed by a later handler of this same walk get nothing more.
-    std::erase_if(claimers, [](const TouchListener* l) { return l->removed_; });
+    // A claimer removed by a later handler of this walk is skipped (receives()) and dropped from
+    // the claimers when the outermost walk ends (sweep()).
     touches_[id] = TouchState{touch, std::move(claimers)};
 }
 

@@ -2,8 +2,7 @@
 //
 //   engine::JavaBridge::shared().start({.classPath = engine::javaClassPathFromEnvironment()});
 //   engine::JavaBridge::shared().callStaticVoid("showAd", "(I)V", {2});
-//   std::optional<std::string> id = engine::JavaBridge::shared().callStaticString("getUniqueID",
-//                                                                    "()Ljava/lang/String;");
+//   auto id = engine::JavaBridge::shared().callStaticString("getUniqueID", "()Ljava/lang/String;");
 // On Android the platform glue hands over the main thread's JNI environment with attach(). On the
 // desktop start() runs an embedded JVM on the class path of a build of the activity; with no class
 // path there is no activity and every call is skipped.

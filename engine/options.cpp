@@ -17,7 +17,7 @@ namespace {
 // Sets one option from its value; returns what is wrong with the value, or nullopt when it is fine.
 using Apply = std::optional<std::string> (*)(Options&, std::string_view value);
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;     // "--seed"
     std::string_view metavar;  // "N"; empty for a flag
     std::string_view help;     // one or more lines of the usage text, '\n'-separated
@@ -70,7 +70,7 @@ std::optional<std::string> setString(Options& o, std::string_view v) {
 }
 
 // Every option, in the order the usage text lists them. Flags have no metavar.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"--headless", "", "no window, no audio device, simulated clock",
      [](Options& o, std::string_view) -> std::optional<std::string> {
          o.headless = true;
@@ -114,10 +114,10 @@ const OptionSpec kOptions[] = {
      }},
 };
 
-const OptionSpec* findOption(std::string_view name) {
+const OptionRow* findOption(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) return &spec;
+    for (const OptionRow& row : kOptions) {
+        if (row.name == name) return &row;
     }
     return nullptr;
 }
@@ -147,22 +147,22 @@ std::variant<Options, ParseError> parseOptions(int argc, const char* const* argv
                 value = arg.substr(eq + 1);
             }
         }
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) {
+        const OptionRow* row = findOption(name);
+        if (row == nullptr) {
             if (!arg.starts_with("-")) return ParseError{"unexpected argument " + quoted(arg)};
             return ParseError{"unknown option " + quoted(name) + " (see --help)"};
         }
-        std::string prefix = std::string(spec->name) + ": ";
-        if (spec->metavar.empty()) {
+        std::string prefix = std::string(row->name) + ": ";
+        if (row->metavar.empty()) {
             if (value) return ParseError{prefix + "takes no value"};
         } else if (!value) {
-            if (i + 1 >= argc) return ParseError{prefix + "missing " + std::string(spec->metavar)};
+            if (i + 1 >= argc) return ParseError{prefix + "missing " + std::string(row->metavar)};
             value = argv[++i];
         }
-        if (!spec->metavar.empty() && value->empty()) {
-            return ParseError{prefix + "empty " + std::string(spec->metavar)};
+        if (!row->metavar.empty() && value->empty()) {
+            return ParseError{prefix + "empty " + std::string(row->metavar)};
         }
-        if (auto problem = spec->apply(options, value.value_or(""))) {
+        if (auto problem = row->apply(options, value.value_or(""))) {
             return ParseError{prefix + *problem};
         }
     }
@@ -172,12 +172,12 @@ std::variant<Options, ParseError> parseOptions(int argc, const char* const* argv
 std::string usageText() {
     constexpr std::size_t kHelpColumn = 30;
     std::string text = "usage: minimart [options]      with no options: the game in a window\n";
-    for (const OptionSpec& spec : kOptions) {
-        std::string head = "  " + std::string(spec.name);
-        if (spec.name == "--help") head = "  -h, --help";
-        if (!spec.metavar.empty()) head += " " + std::string(spec.metavar);
+    for (const OptionRow& row : kOptions) {
+        std::string head = "  " + std::string(row.name);
+        if (row.name == "--help") head = "  -h, --help";
+        if (!row.metavar.empty()) head += " " + std::string(row.metavar);
         head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
-        std::string_view help = spec.help;
+        std::string_view help = row.help;
         for (bool first = true; !help.empty(); first = false) {
             auto nl = help.find('\n');
             text += first ? head : std::string(kHelpColumn, ' ');

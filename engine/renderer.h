@@ -1,8 +1,10 @@
 // Renderer: draws the scene graph through SDL2's render API, into a window or an off-screen
 // 960 x 640 target, and captures frames to PNG files.
 //
-//   engine::Renderer r = ...;  r.beginFrame(); r.drawTree(*scene); r.fillScreen({0,0,0}, fade); r.endFrame();
+//   auto r = engine::SdlRenderer::offscreen();   // sdl_renderer.h: the concrete renderer
+//   r->beginFrame(); r->drawTree(*scene); r->fillScreen({0, 0, 0, fade}); r->endFrame();
 //   Nodes draw themselves in Node::draw() by calling drawImage() / drawQuads().
+// The drawing order is draw_list.h's collectDrawList().
 //
 // Order: nodes are drawn in global z-order, then tree order (a node, then its children sorted by
 // local z; children with negative z before their parent). Invisible nodes and their subtrees are

@@ -459,9 +459,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         AudioEngine::shared().openDevice();
     }
     std::string classPath = options.javaClassPath;
-    if (classPath.empty()) {
-        if (const char* env = std::getenv("MINIMART_JAVA_CLASSPATH")) classPath = env;
-    }
+    if (classPath.empty()) classPath = javaClassPathFromEnvironment();
     if (!classPath.empty()) JavaBridge::shared().start({.classPath = classPath});
     for (const auto& [key, value] : options.sets) KeyValueStore::shared().setFromText(key, value);
 

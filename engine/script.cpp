@@ -33,7 +33,7 @@ enum class Arg {
     setValue
 };
 
-struct CommandSpec {
+struct CommandRow {
     std::string_view word;      // as written in a script
     Kind kind;                  // what it becomes
     std::string_view usage;     // shown when the argument count is wrong
@@ -43,8 +43,8 @@ struct CommandSpec {
 };
 
 // Every command: the data lives here, the checking is written once in parseArg.
-const std::vector<CommandSpec>& commandTable() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandRow>& commandTable() {
+    static const std::vector<CommandRow> table = {
         {"wait", Kind::wait, "wait S", {Arg::seconds}, 1},
         {"ready", Kind::ready, "ready SCENE [S]", {Arg::scene, Arg::seconds}, 1, 10},
         {"down", Kind::down, "down X Y [ID]", {Arg::x, Arg::y, Arg::id}, 2},
@@ -75,9 +75,9 @@ const std::vector<CommandSpec>& commandTable() {
     return table;
 }
 
-const CommandSpec* findCommand(std::string_view word) {
-    for (const CommandSpec& spec : commandTable()) {
-        if (spec.word == word) return &spec;
+const CommandRow* findCommand(std::string_view word) {
+    for (const CommandRow& row : commandTable()) {
+        if (row.word == word) return &row;
     }
     return nullptr;
 }
@@ -207,21 +207,21 @@ std::vector<std::string_view> tokens(std::string_view line) {
 // Parses one non-empty line; returns the message (without "file:line: ") on failure.
 std::optional<std::string> parseLine(const std::vector<std::string_view>& words,
                                      ScriptCommand& cmd) {
-    const CommandSpec* spec = findCommand(words[0]);
-    if (spec == nullptr) return "unknown command " + quoted(words[0]);
-    std::string prefix = std::string(spec->word) + ": ";
+    const CommandRow* row = findCommand(words[0]);
+    if (row == nullptr) return "unknown command " + quoted(words[0]);
+    std::string prefix = std::string(row->word) + ": ";
     std::size_t given = words.size() - 1;
-    if (given < spec->required) {
-        return prefix + "missing argument (usage: " + std::string(spec->usage) + ")";
+    if (given < row->required) {
+        return prefix + "missing argument (usage: " + std::string(row->usage) + ")";
     }
-    if (given > spec->args.size()) {
-        return prefix + "extra argument " + quoted(words[spec->args.size() + 1]) +
-               " (usage: " + std::string(spec->usage) + ")";
+    if (given > row->args.size()) {
+        return prefix + "extra argument " + quoted(words[row->args.size() + 1]) +
+               " (usage: " + std::string(row->usage) + ")";
     }
-    cmd.kind = spec->kind;
-    cmd.seconds = spec->defaultSeconds;
+    cmd.kind = row->kind;
+    cmd.seconds = row->defaultSeconds;
     for (std::size_t i = 0; i < given; ++i) {
-        if (auto problem = parseArg(spec->args[i], words[i + 1], cmd)) return prefix + *problem;
+        if (auto problem = parseArg(row->args[i], words[i + 1], cmd)) return prefix + *problem;
     }
     return std::nullopt;
 }
@@ -246,8 +246,8 @@ std::variant<Script, ParseError> parseScript(const std::string& text, const std:
 }
 
 std::string_view commandWord(ScriptCommand::Kind kind) {
-    for (const CommandSpec& spec : commandTable()) {
-        if (spec.kind == kind) return spec.word;
+    for (const CommandRow& row : commandTable()) {
+        if (row.kind == kind) return row.word;
     }
     return "?";
 }

@@ -56,9 +56,9 @@ struct ScriptCommand {
     Kind kind = Kind::quit;
     int line = 0;        // 1-based line number in the file
     double seconds = 0;  // wait S; ready's S and wait-net's S (default 10)
-    std::string name;    // ready SCENE, tap-node / drag-node PATH, shot FILE, set KEY, key ("back")
-    std::string toName;  // drag-node TO_PATH
-    std::string value;   // set VALUE (one token)
+    std::string name{};  // ready SCENE, tap-node / drag-node PATH, shot FILE, set KEY, key ("back")
+    std::string toName{};                // drag-node TO_PATH
+    std::string value{};                 // set VALUE (one token)
     float x = 0, y = 0, x2 = 0, y2 = 0;  // down/move/up/cancel/tap X Y; drag X1 Y1 (x, y) X2 Y2
     int id = 0;                          // finger of down/move/up/cancel, default 0
     int frames = 10;                     // drag / drag-node FRAMES, default 10

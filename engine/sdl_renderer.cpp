@@ -146,8 +146,13 @@ SDL_Texture* SdlRenderer::prepare(const Texture& texture, BlendMode blend) {
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, sdlBlend(blend));
     // The software rasteriser samples nearest whatever is asked, but its plain stretch path would
-    // take the much slower linear filter.
-    if (!software_ && settings_.smoothScaling) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    // take the much slower linear filter. Only a change is passed on: setting the mode flushes
+    // SDL's batch of queued draws.
+    if (!software_ && settings_.smoothScaling) {
+        SDL_ScaleMode mode = SDL_ScaleModeNearest;
+        SDL_GetTextureScaleMode(tex, &mode);
+        if (mode != SDL_ScaleModeLinear) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
     return tex;
 }
 
@@ -168,8 +173,28 @@ void SdlRenderer::drawImage(const Texture& texture, const Rect& src, const Rect&
         vertex(m, {dest.maxX(), dest.maxY()}, u1, vTop, color),
         vertex(m, {dest.minX(), dest.maxY()}, u0, vTop, color),
     };
-    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
+    vertices_.clear();
+    indices_.clear();
+    appendQuad(v);
+    SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::appendQuad(const SDL_Vertex (&v)[4]) {
+    const int base = static_cast<int>(vertices_.size());
+    vertices_.insert(vertices_.end(), v, v + 4);
+    // SDL's software renderer turns two triangles sharing a diagonal of an upright rectangle into
+    // a plain copy between the diagonal's corners, which is wrong when the texture's x runs along
+    // the screen's y (a quarter turn): it shows the picture flipped instead. Triangles that share
+    // no vertex are drawn as triangles.
+    const float ux = v[1].position.x - v[0].position.x, uy = v[1].position.y - v[0].position.y;
+    if (software_ && std::abs(ux) < std::abs(uy)) {
+        vertices_.push_back(v[0]);
+        vertices_.push_back(v[2]);
+        for (int i : {0, 1, 2, 4, 5, 3}) indices_.push_back(base + i);
+        return;
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
 }
 
 void SdlRenderer::drawQuads(const Texture& texture, std::span<const Quad> quads,
@@ -184,12 +209,13 @@ void SdlRenderer::drawQuads(const Texture& texture, std::span<const Quad> quads,
         const SDL_Color c{channel(q.color.r), channel(q.color.g), channel(q.color.b),
                           channel(q.color.a)};
         if (c.a == 0) continue;
-        const int base = static_cast<int>(vertices_.size());
-        vertices_.push_back(vertex(m, q.corners[0], 0, 1, c));
-        vertices_.push_back(vertex(m, q.corners[1], 1, 1, c));
-        vertices_.push_back(vertex(m, q.corners[2], 1, 0, c));
-        vertices_.push_back(vertex(m, q.corners[3], 0, 0, c));
-        for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+        const SDL_Vertex v[4] = {
+            vertex(m, q.corners[0], 0, 1, c),
+            vertex(m, q.corners[1], 1, 1, c),
+            vertex(m, q.corners[2], 1, 0, c),
+            vertex(m, q.corners[3], 0, 0, c),
+        };
+        appendQuad(v);
     }
     if (vertices_.empty()) return;
     SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()),

@@ -82,6 +82,8 @@ class SdlRenderer final : public Renderer {
   private:
     SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, const SdlRendererSettings& settings);
     SDL_Texture* prepare(const Texture& texture, BlendMode blend);
+    // Adds one quad (bottom-left, bottom-right, top-right, top-left) to the vertex buffers.
+    void appendQuad(const SDL_Vertex (&v)[4]);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* target_ = nullptr;  // the off-screen surface, owned; null for a window

@@ -28,11 +28,12 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 // HotSpot takes SIGSEGV on purpose (implicit null checks, safepoint polls, stack banging) and
-// handles it itself. ASan's own handler would report the first of those as a crash and abort, so
-// ASan must let the JVM install its handler over its own; ASan keeps reporting native faults that
-// happen before the JVM starts. Leak checking stays on (suppressions above).
+// handles it itself, so ASan must let the JVM put its handler over ASan's own. That is what these
+// two say, and today's defaults too; they are pinned here because handle_segv=2 (or
+// allow_user_segv_handler=0) makes ASan abort at the JVM's first deliberate fault. ASan still
+// reports native faults that happen before the JVM starts, and leak checking stays on.
 extern "C" const char* __asan_default_options() {
-    return "allow_user_segv_handler=1:detect_leaks=1";
+    return "handle_segv=1:allow_user_segv_handler=1";
 }
 
 namespace {

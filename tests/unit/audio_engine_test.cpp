@@ -200,11 +200,12 @@ class AudioDeviceTest : public AudioTest {
         hadDriver ? setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
     }
 
-    // Loudest left and right samples mixed during `window`.
+    // Loudest left and right samples over the next few mixing steps (about 140 ms of sound; a
+    // busy machine only makes the wait longer).
     struct Peaks {
         int left = 0, right = 0;
     };
-    Peaks listen(std::chrono::milliseconds window = 200ms) {
+    Peaks listen() {
         int freq = 0, channels = 0;
         Uint16 format = 0;
         Mix_QuerySpec(&freq, &format, &channels);
@@ -212,27 +213,32 @@ class AudioDeviceTest : public AudioTest {
             ADD_FAILURE() << "device is not 16-bit stereo";
             return {};
         }
+        left = 0;
+        right = 0;
+        steps = 0;
         Mix_SetPostMix(
             [](void* user, Uint8* stream, int len) {
-                auto* peaks = static_cast<std::atomic<int>*>(user);
+                auto* self = static_cast<AudioDeviceTest*>(user);
                 auto* s = reinterpret_cast<const int16_t*>(stream);
                 for (int i = 0; i + 1 < len / 2; i += 2) {
-                    int l = std::abs(static_cast<int>(s[i])),
-                        r = std::abs(static_cast<int>(s[i + 1]));
-                    if (l > peaks[0]) peaks[0] = l;
-                    if (r > peaks[1]) peaks[1] = r;
+                    int l = std::abs(static_cast<int>(s[i]));
+                    int r = std::abs(static_cast<int>(s[i + 1]));
+                    if (l > self->left) self->left = l;
+                    if (r > self->right) self->right = r;
                 }
+                ++self->steps;
             },
-            peaks);
-        std::this_thread::sleep_for(50ms);  // let the mix settle on the new state
-        peaks[0] = 0;
-        peaks[1] = 0;
-        std::this_thread::sleep_for(window);
-        Mix_SetPostMix(nullptr, nullptr);
-        return {peaks[0].load(), peaks[1].load()};
+            this);
+        for (auto end = std::chrono::steady_clock::now() + 5s;
+             steps < 6 && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(5ms);
+        }
+        Mix_SetPostMix(nullptr, nullptr);  // waits for a mixing step under way
+        EXPECT_GE(steps.load(), 6) << "the dummy device did not mix";
+        return {left.load(), right.load()};
     }
 
-    std::atomic<int> peaks[2] = {0, 0};
+    std::atomic<int> left = 0, right = 0, steps = 0;
     bool hadDriver = false;
     std::string oldDriver;
 };

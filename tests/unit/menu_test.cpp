@@ -31,7 +31,7 @@ std::unique_ptr<Node> image(float w, float h, const std::string& name) {
 // in the menu's space, so (260..340, 80..120) on the screen. A listener below the menu logs the
 // touches that reach it.
 class MenuTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         events.removeAll();
@@ -185,7 +185,6 @@ TEST_F(MenuTest, TopmostButtonWinsAndSelectionMovesBetweenButtons) {
     };
     MenuButton* over = menu->addButton(make("over", {120, 100}), 1);  // overlaps the right half
     MenuButton* far = menu->addButton(make("far", {300, 100}));
-    over->setName("over");
 
     events.touchBegan(0, kOn + Vec2{10, 0});  // in both: "over" is drawn on top
     EXPECT_TRUE(over->isSelected());
@@ -228,6 +227,15 @@ TEST_F(MenuTest, ListensOnlyWhileInTheRunningTree) {
     events.touchEnded(0, kOn);
     EXPECT_EQ(pressedBy.size(), 1u);
     EXPECT_EQ(events.size(), running - 1);
+}
+
+TEST_F(MenuTest, HeldButtonDestroyedMidTouchIsForgotten) {
+    events.touchBegan(0, kOn);
+    button->removeFromParent();
+    Node::collectRemoved();  // gone for good while the finger is still down
+    events.touchMoved(0, kOff);
+    events.touchEnded(0, kOn);
+    EXPECT_TRUE(pressedBy.empty());
 }
 
 // What the game's buttons do: switch scenes from the callback, or swap the button's own images.

@@ -84,15 +84,17 @@ class RendererTest : public ::testing::Test {
     std::unique_ptr<Node> scene;
 };
 
-// Checks the screen rectangle `r` shows the four colours at its quarter points and black just
-// outside each edge.
-void expectQuadrants(const Surface& frame, const Rect& r, Rgba tl, Rgba tr, Rgba bl, Rgba br) {
+// Checks the screen rectangle `r` shows the four colours at its quarter points and, unless told
+// otherwise, black just outside each edge.
+void expectQuadrants(const Surface& frame, const Rect& r, Rgba tl, Rgba tr, Rgba bl, Rgba br,
+                     bool blackAround = true) {
     const float x1 = r.minX() + r.size.width / 4, x3 = r.maxX() - r.size.width / 4;
     const float y1 = r.minY() + r.size.height / 4, y3 = r.maxY() - r.size.height / 4;
     EXPECT_EQ(str(at(frame, x1, y3)), str(tl)) << "top left";
     EXPECT_EQ(str(at(frame, x3, y3)), str(tr)) << "top right";
     EXPECT_EQ(str(at(frame, x1, y1)), str(bl)) << "bottom left";
     EXPECT_EQ(str(at(frame, x3, y1)), str(br)) << "bottom right";
+    if (!blackAround) return;
     EXPECT_EQ(str(at(frame, r.minX() - 2, r.midY())), str(kBlack)) << "left of it";
     EXPECT_EQ(str(at(frame, r.maxX() + 2, r.midY())), str(kBlack)) << "right of it";
     EXPECT_EQ(str(at(frame, r.midX(), r.minY() - 2)), str(kBlack)) << "below it";
@@ -194,10 +196,9 @@ TEST_F(RendererTest, ChildrenLiveInTheParentsSpace) {
     child->setScale(0.25f);  // 10 x 5 in the parent, 20 x 10 before the turn on screen
     const Surface frame = render();
     // Parent centre (480, 320); (+20, +10) local -> (+40, +20) scaled -> turned: (+20, -40).
-    const Rgba mid = at(frame, 500, 280);
-    EXPECT_NE(mid, kRed) << str(mid);
-    EXPECT_NE(mid, kBlack) << str(mid);
-    expectQuadrants(frame, {{495, 270}, {10, 20}}, kBlue, kRed, kWhite, kGreen);
+    expectQuadrants(frame, {{495, 270}, {10, 20}}, kBlue, kRed, kWhite, kGreen, false);
+    EXPECT_EQ(at(frame, 470, 340), kRed);  // the parent, 40 wide and 80 tall after the turn
+    EXPECT_EQ(at(frame, 455, 340), kBlack);
 }
 
 TEST_F(RendererTest, OpacityMultipliesDownAndBlendsOverBlack) {
@@ -295,7 +296,10 @@ TEST_F(RendererTest, GlobalZBeatsTreeOrderAndNegativeLocalZGoesBehindTheParent) 
 TEST_F(RendererTest, ExactFitStretchesTheWholeDesignAreaOntoASquareOutput) {
     renderer = SdlRenderer::offscreen(480, 480);
     ASSERT_NE(renderer, nullptr);
-    add("quad.png", {480, 320})->setScale(24, 32);  // exactly the design area, 960 x 640
+    // Exactly the design area, 960 x 640, from an image big enough that SDL's software stretch
+    // (nearest texel, off by up to half a texel) cannot shift the colour borders.
+    testimg::writeQuadrants(dir / "big.png", 480, 320);
+    add("big.png", {480, 320})->setScale(2);
     add("white.png", {0, 320})->setAnchor({0, 0});  // x 0..40, y 320..340
     renderer->beginFrame();
     renderer->drawTree(*scene);
@@ -358,11 +362,15 @@ TEST_F(RendererTest, TextureOutlivesTheRendererItWasUploadedTo) {
     add("quad.png", {480, 320});
     EXPECT_EQ(at(render(), 470, 325), kRed);
     renderer = SdlRenderer::offscreen();  // the first renderer and its GPU copies go
+    // A stale copy would be handed to SDL to free; SDL cannot free it and says so here (its own
+    // code is not under the sanitizer).
+    SDL_ClearError();
     EXPECT_EQ(at(render(), 470, 325), kRed);
+    EXPECT_STREQ(SDL_GetError(), "");
     renderer.reset();
     scene.reset();
     engine::TextureCache::shared().removeAll();
-    texture.reset();  // no stale GPU copy left to free (the sanitizer build checks)
+    texture.reset();  // frees its one live GPU copy, nothing twice
 }
 
 class CaptureTest : public RendererTest {};

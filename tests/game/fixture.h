@@ -1,0 +1,124 @@
+// The game tests' world: a fresh process as far as the engine can tell. The trace is kept in
+// memory, the key-value store is a new SQLite file in a private folder that is also the resource
+// root and the writable directory, the audio is headless and the director is reset. Frames run on
+// the headless 1/30 s clock.
+#pragma once
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio_engine.h"
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/kv_store.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/texture.h"
+#include "engine/trace.h"
+#include "tests/unit/test_images.h"
+
+namespace gamefix {
+
+namespace fs = std::filesystem;
+
+inline constexpr double kFrame = 1.0 / 30;
+
+class GameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::setLogQuiet(true);
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() /
+               ("minimart_game_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto& files = engine::Files::shared();
+        oldRoot_ = files.resourceRoot();
+        oldPaths_ = files.searchPaths();
+        files.setResourceRoot(dir_.string());
+        files.clearSearchPaths();
+        files.setWritableDir(dir_.string());
+        engine::Director::shared().reset();
+        engine::Trace::shared().openMemory();
+        ASSERT_TRUE(engine::KeyValueStore::shared().open((dir_ / "store.sqlite").string()));
+        engine::AudioEngine::shared().openHeadless();
+        engine::TextureCache::shared().removeAll();
+    }
+
+    void TearDown() override {
+        engine::Director::shared().reset();
+        engine::TextureCache::shared().removeAll();
+        engine::KeyValueStore::shared().close();
+        engine::Trace::shared().close();
+        auto& files = engine::Files::shared();
+        files.setResourceRoot(oldRoot_);
+        files.clearSearchPaths();
+        for (const std::string& p : oldPaths_) files.addSearchPath(p);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A w x h opaque PNG at `name` under the resource root (folders made as needed).
+    void writeImage(const std::string& name, int w, int h) {
+        fs::create_directories((dir_ / name).parent_path());
+        testimg::writePng(dir_ / name, w, h, [](int, int) { return testimg::kWhite; });
+    }
+
+    // Runs `count` frames of 1/30 s.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) engine::Director::shared().frame(kFrame);
+    }
+    // Runs frames until the clock has reached `t` seconds (within a hair of rounding).
+    void runUntil(double t) {
+        while (engine::Director::shared().time() < t - 1e-6) frames(1);
+    }
+
+    static std::vector<nlohmann::json> events(std::string_view ev) {
+        return engine::Trace::shared().events(ev);
+    }
+    static const std::vector<nlohmann::json>& allEvents() {
+        return engine::Trace::shared().events();
+    }
+    // Index in the whole trace of the first event matching `pred`, or -1.
+    static long indexOf(const std::function<bool(const nlohmann::json&)>& pred) {
+        const auto& all = allEvents();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (pred(all[i])) return static_cast<long>(i);
+        }
+        return -1;
+    }
+    static long indexOf(std::string_view ev) {
+        return indexOf([ev](const nlohmann::json& e) { return e["ev"] == ev; });
+    }
+    // The "store" events of `key`, in order.
+    static std::vector<nlohmann::json> stores(const std::string& key) {
+        std::vector<nlohmann::json> out;
+        for (const auto& e : events("store")) {
+            if (e["key"] == key) out.push_back(e);
+        }
+        return out;
+    }
+    // Trace time stamps are rounded to milliseconds.
+    static bool at(const nlohmann::json& e, double t) {
+        return std::abs(e["t"].get<double>() - t) < 0.0015;
+    }
+
+    const fs::path& dir() const { return dir_; }
+
+  private:
+    fs::path dir_;
+    std::string oldRoot_;
+    std::vector<std::string> oldPaths_;
+};
+
+}  // namespace gamefix

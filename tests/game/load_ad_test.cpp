@@ -1,0 +1,276 @@
+#include "promotion/load_ad.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/keys.h"
+#include "engine/menu.h"
+#include "engine/progress_bar.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+#include "promotion/root.h"
+#include "tests/game/fixture.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr const char* kBg = "promotion/Adloading/bg.png";
+constexpr const char* kStrip = "promotion/Adloading/strip.png";
+constexpr const char* kBar = "promotion/Adloading/bar.png";
+
+// A scene layer that asks for an interstitial when it becomes active, as the game's scenes do.
+class AdLayer : public Layer {
+  public:
+    explicit AdLayer(bool withMenu) : withMenu_(withMenu) {}
+    std::string_view className() const override { return "AdScene"; }
+    bool init() override {
+        if (!Layer::init()) return false;
+        if (withMenu_) menu = addChild(Menu::create(), 10);
+        return true;
+    }
+    void onEnter() override {
+        Layer::onEnter();
+        ads.loadInterAd(this, menu);
+    }
+    loadAd ads;
+    Menu* menu = nullptr;
+
+  private:
+    bool withMenu_;
+};
+
+std::string imageOf(const Node* node) {
+    auto* sprite = dynamic_cast<const Sprite*>(node);
+    return sprite ? sprite->imageName() : "<not a sprite>";
+}
+
+// The scene before runs first; the ad scene is then switched to through the usual fade, so that it
+// becomes active one frame after the request. Times below count from its "enter".
+class LoadAdTest : public gamefix::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        writeImage(kBg, 96, 64);
+        writeImage(kStrip, 80, 12);
+        writeImage(kBar, 76, 8);
+        auto first = Scene::create();
+        first->addChild(std::make_unique<Layer>());
+        Director::shared().runWithScene(std::move(first));
+        Root::get();  // made before, so its own device-id call stays out of these traces
+    }
+
+    // Stores "useCase" (or leaves it unset), switches to a new ad scene and runs the frame in
+    // which it becomes active.
+    AdLayer* enterAdScene(std::optional<int> useCase, bool withMenu = false) {
+        if (useCase) KeyValueStore::shared().setInt(keys::useCase, *useCase);
+        Trace::shared().clear();
+        auto scene = Scene::create();
+        auto layer = std::make_unique<AdLayer>(withMenu);
+        EXPECT_TRUE(layer->init());
+        AdLayer* raw = scene->addChild(std::move(layer));
+        Director::shared().replaceScene(std::move(scene), 0.5f);
+        frames(1);
+        EXPECT_EQ(events("enter").size(), 1u);
+        entered = Director::shared().time();
+        return raw;
+    }
+    // Runs until `t` seconds after the ad scene became active.
+    void runToAfterEnter(double t) { runUntil(entered + t); }
+    bool atAfterEnter(const nlohmann::json& e, double t) const { return at(e, entered + t); }
+
+    static std::vector<nlohmann::json> javaCalls(const std::string& method) {
+        std::vector<nlohmann::json> out;
+        for (const auto& e : events("java")) {
+            if (e["method"] == method) out.push_back(e);
+        }
+        return out;
+    }
+    // "key=value" of every store event, in order.
+    static std::vector<std::string> storeLog() {
+        std::vector<std::string> out;
+        for (const auto& e : events("store"))
+            out.push_back(e["key"].get<std::string>() + "=" + e["value"].dump());
+        return out;
+    }
+
+    double entered = 0;
+};
+
+TEST_F(LoadAdTest, BuildsAHiddenLoadingScreenAndAsksForTheAdAtOnce) {
+    AdLayer* layer = enterAdScene(std::nullopt);
+    Node* bg = layer->ads.background();
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->parent(), layer);
+    EXPECT_EQ(bg->localZOrder(), 33);
+    EXPECT_FALSE(bg->isVisible());
+    EXPECT_EQ(imageOf(bg), kBg);
+    EXPECT_EQ(bg->contentSize(), (Size{96, 64}));
+    // Strip and bar hang below the background, so they are hidden with it.
+    ASSERT_EQ(bg->children().size(), 2u);
+    EXPECT_EQ(imageOf(bg->children()[0].get()), kStrip);
+    ProgressBar* bar = layer->ads.progressBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parent(), bg);
+    EXPECT_EQ(bar->percentage(), 0);
+
+    EXPECT_EQ(storeLog(),
+              (std::vector<std::string>{"BigBannerload=false", "isOnLoading=true", "load=1"}));
+    const auto load = javaCalls("loadAd");
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0]["sig"], "(I)V");
+    EXPECT_EQ(load[0]["args"], nlohmann::json::array({2}));
+    EXPECT_EQ(load[0]["found"], false);  // no Java activity in these tests
+    // The request goes out between the banner flag and the loading flag.
+    const long banner = indexOf([](const nlohmann::json& e) { return e["ev"] == "store"; });
+    const long request = indexOf("java");
+    const long loading = indexOf(
+        [](const nlohmann::json& e) { return e["ev"] == "store" && e["key"] == "isOnLoading"; });
+    EXPECT_LT(banner, request);
+    EXPECT_LT(request, loading);
+    // Nothing of the loading screen is game code moving or showing named nodes.
+    EXPECT_TRUE(events("visible").empty());
+    EXPECT_TRUE(javaCalls("showAd").empty());
+}
+
+TEST_F(LoadAdTest, ShowsTheAdAtAFifthOfASecondAndClearsTheScreenAtThreeTenths) {
+    for (const std::optional<int> useCase :
+         {std::optional<int>{}, std::optional<int>{1}, std::optional<int>{2}}) {
+        SCOPED_TRACE(useCase ? std::to_string(*useCase) : "unset");
+        AdLayer* layer = enterAdScene(useCase);
+        Node* bg = layer->ads.background();
+        ASSERT_NE(bg, nullptr);
+
+        runToAfterEnter(0.2 - gamefix::kFrame);
+        EXPECT_TRUE(javaCalls("showAd").empty());
+        EXPECT_EQ(stores(keys::isOnLoading).size(), 1u);
+
+        runToAfterEnter(0.2);
+        const auto loading = stores(keys::isOnLoading);
+        ASSERT_EQ(loading.size(), 2u);
+        EXPECT_EQ(loading[1]["value"], false);
+        EXPECT_TRUE(atAfterEnter(loading[1], 0.2)) << loading[1].dump();
+        const auto show = javaCalls("showAd");
+        ASSERT_EQ(show.size(), 1u);
+        EXPECT_EQ(show[0]["args"], nlohmann::json::array({2}));
+        EXPECT_TRUE(atAfterEnter(show[0], 0.2)) << show[0].dump();
+        EXPECT_EQ(layer->ads.background(), bg);
+
+        runToAfterEnter(0.3 - gamefix::kFrame);
+        EXPECT_EQ(layer->ads.background(), bg);
+        EXPECT_EQ(bg->parent(), layer);
+        runToAfterEnter(0.3);
+        EXPECT_EQ(layer->ads.background(), nullptr);
+        EXPECT_EQ(layer->ads.progressBar(), nullptr);
+        for (const auto& child : layer->children()) EXPECT_NE(child->localZOrder(), 33);
+        const auto banner = stores(keys::BigBannerload);
+        ASSERT_EQ(banner.size(), 2u);
+        EXPECT_EQ(banner[1]["value"], true);
+        EXPECT_TRUE(atAfterEnter(banner[1], 0.3)) << banner[1].dump();
+
+        runToAfterEnter(1.5);  // and nothing more, through the end of the fade and after
+        EXPECT_EQ(storeLog(),
+                  (std::vector<std::string>{"BigBannerload=false", "isOnLoading=true", "load=1",
+                                            "isOnLoading=false", "BigBannerload=true"}));
+        EXPECT_EQ(javaCalls("showAd").size(), 1u);
+        EXPECT_EQ(events("java").size(), 2u);
+    }
+}
+
+TEST_F(LoadAdTest, BarFillsBetweenATenthAndAFifthOfASecond) {
+    AdLayer* layer = enterAdScene(2);
+    ProgressBar* bar = layer->ads.progressBar();
+    ASSERT_NE(bar, nullptr);
+    runToAfterEnter(0.1);
+    EXPECT_NEAR(bar->percentage(), 0, 0.01);
+    runToAfterEnter(0.1 + 2 * gamefix::kFrame);
+    EXPECT_NEAR(bar->percentage(), 200.0 / 3, 0.1);
+}
+
+TEST_F(LoadAdTest, AnyOtherUseCaseLeavesTheHiddenScreenAndShowsNothing) {
+    for (const int useCase : {0, 3, -1, 100}) {
+        SCOPED_TRACE(useCase);
+        AdLayer* layer = enterAdScene(useCase);
+        Node* bg = layer->ads.background();
+        runToAfterEnter(1.5);
+        EXPECT_EQ(layer->ads.background(), bg);
+        ASSERT_NE(bg, nullptr);
+        EXPECT_EQ(bg->parent(), layer);
+        EXPECT_FALSE(bg->isVisible());
+        EXPECT_EQ(layer->ads.progressBar()->percentage(), 0);
+        EXPECT_EQ(storeLog(),
+                  (std::vector<std::string>{"BigBannerload=false", "isOnLoading=true", "load=1"}));
+        EXPECT_TRUE(javaCalls("showAd").empty());
+        EXPECT_EQ(javaCalls("loadAd").size(), 1u);
+    }
+}
+
+TEST_F(LoadAdTest, ASceneLeftBeforeAFifthOfASecondNeverShowsTheAd) {
+    enterAdScene(2);
+    runToAfterEnter(0.1);
+    auto next = Scene::create();
+    next->addChild(std::make_unique<Layer>());
+    Director::shared().replaceSceneNow(std::move(next));  // the ad scene exits and is destroyed
+    runToAfterEnter(1.5);
+    EXPECT_TRUE(javaCalls("showAd").empty());
+    EXPECT_EQ(stores(keys::isOnLoading).size(), 1u);
+    EXPECT_EQ(stores(keys::BigBannerload).size(), 1u);
+}
+
+TEST_F(LoadAdTest, MenuIsDisabledWhileTheScreenIsUp) {
+    AdLayer* layer = enterAdScene(2, /*withMenu=*/true);
+    ASSERT_NE(layer->menu, nullptr);
+    EXPECT_FALSE(layer->menu->isEnabled());
+    runToAfterEnter(0.3 - gamefix::kFrame);
+    EXPECT_FALSE(layer->menu->isEnabled());
+    runToAfterEnter(0.3);
+    EXPECT_TRUE(layer->menu->isEnabled());
+}
+
+TEST_F(LoadAdTest, MissingPicturesLeaveTheScreenBareAndTheAdOnTime) {
+    gamefix::fs::remove_all(dir() / "promotion");
+    TextureCache::shared().removeAll();
+    AdLayer* layer = enterAdScene(2);
+    ASSERT_NE(layer->ads.background(), nullptr);
+    EXPECT_EQ(layer->ads.background()->contentSize(), (Size{0, 0}));
+    for (const char* file : {kBg, kStrip, kBar}) {
+        SCOPED_TRACE(file);
+        const long logged = indexOf([file](const nlohmann::json& e) {
+            return e["ev"] == "log" && e["msg"].get<std::string>().find(file) != std::string::npos;
+        });
+        EXPECT_GE(logged, 0);
+    }
+    runToAfterEnter(0.3);
+    EXPECT_EQ(javaCalls("showAd").size(), 1u);
+    EXPECT_EQ(layer->ads.background(), nullptr);
+}
+
+// ---- the bridge object ----
+
+TEST_F(LoadAdTest, RootKeepsItsDefaultDeviceIdWithoutAnActivity) {
+    delete Root::RootObject;
+    Root::RootObject = nullptr;
+    Trace::shared().clear();
+    Root* root = Root::get();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Root::get(), root);
+    EXPECT_EQ(Root::RootObject, root);
+    EXPECT_EQ(root->deviceId(), "1234567890");
+    const auto asked = javaCalls("getUniqueID");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]["sig"], "()Ljava/lang/String;");
+    EXPECT_EQ(asked[0]["found"], false);
+
+    root->hideAds(1);
+    const auto hide = javaCalls("hideAd");
+    ASSERT_EQ(hide.size(), 1u);
+    EXPECT_EQ(hide[0]["args"], nlohmann::json::array({1}));
+    // The device id never reaches the trace.
+    for (const auto& e : allEvents()) EXPECT_EQ(e.dump().find("1234567890"), std::string::npos);
+}
+
+}  // namespace
