@@ -155,6 +155,7 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
     // A second request before the first has entered replaces it; the dropped scene never ran.
     pending_ = std::move(scene);
     pendingFade_ = fadeSeconds;
+    pendingFrame_ = frames_;
 }
 
 void Director::replaceSceneNow(std::unique_ptr<Scene> scene) {
@@ -181,7 +182,8 @@ void Director::stepTransition(double dt) {
         readyScene(*running_);
         return;
     }
-    if (pending_) {
+    // A request made during this frame takes effect at the next one.
+    if (pending_ && frames_ > pendingFrame_) {
         incoming_ = std::move(pending_);
         fadeLength_ = pendingFade_;
         fadeElapsed_ = 0;

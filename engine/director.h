@@ -128,6 +128,7 @@ private:
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;   // requested, enters next frame
     float pendingFade_ = 0;
+    std::uint64_t pendingFrame_ = 0;  // the frame in which the request was made
     std::unique_ptr<Scene> incoming_;  // entered, fading in
     float fadeLength_ = 0;
     double fadeElapsed_ = 0;

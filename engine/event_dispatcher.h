@@ -31,6 +31,7 @@
 // A handle that is not (or no longer) registered is ignored by removeListener() and setEnabled().
 // A null listener or a null node is a programmer's mistake: logged (one line), nothing is added.
 // A running callback may remove its own listener but must not assign a new one to itself.
+// The director traces the input it hands over ("touch", "key"); the dispatcher traces nothing.
 // Main thread only.
 #pragma once
 
@@ -65,7 +66,7 @@ enum class ListenerKind { Touch, Keyboard, Acceleration };
 
 // Common part of every listener: the dispatcher's bookkeeping.
 class EventListener {
-  public:
+public:
     virtual ~EventListener() = default;
     EventListener(const EventListener&) = delete;
     EventListener& operator=(const EventListener&) = delete;
@@ -75,10 +76,10 @@ class EventListener {
     // The node it is bound to (scene-graph priority), null for a fixed priority.
     Node* node() const { return node_; }
 
-  protected:
+protected:
     explicit EventListener(ListenerKind kind) : kind_(kind) {}
 
-  private:
+private:
     friend class EventDispatcher;
     ListenerKind kind_;
     Node* node_ = nullptr;
@@ -121,7 +122,7 @@ struct AccelerationListener : EventListener {
 };
 
 class EventDispatcher {
-  public:
+public:
     // The one dispatcher of the game (never destroyed, so nodes may unregister at exit).
     static EventDispatcher& shared();
     EventDispatcher() = default;
@@ -166,20 +167,20 @@ class EventDispatcher {
     void keyReleased(KeyCode key);
     void acceleration(const Acceleration& sample);
 
-  private:
+private:
     struct TouchState {
         Touch touch;
         std::vector<TouchListener*> claimers;  // in dispatch order
     };
     // Counts nested walks; the outermost one frees removed listeners when it ends.
     class Walk {
-      public:
+    public:
         explicit Walk(EventDispatcher& d) : d_(d) { ++d_.depth_; }
         ~Walk();
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
 
-      private:
+    private:
         EventDispatcher& d_;
     };
 

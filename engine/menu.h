@@ -31,7 +31,7 @@ namespace engine {
 struct TouchListener;
 
 class MenuButton : public Node {
-  public:
+public:
     using Callback = std::function<void(MenuButton* sender)>;
 
     // Sprites from two image files (resolved through Files).
@@ -61,7 +61,7 @@ class MenuButton : public Node {
     // Fires the callback (if enabled and set), as a completed press does.
     void activate();
 
-  private:
+private:
     Node* place(std::unique_ptr<Node> image);
     void showLook();
 
@@ -73,7 +73,7 @@ class MenuButton : public Node {
 };
 
 class Menu : public Node {
-  public:
+public:
     // A menu holding `button` (may be null: an empty menu).
     static std::unique_ptr<Menu> create(std::unique_ptr<MenuButton> button = nullptr);
     Menu();
@@ -92,7 +92,7 @@ class Menu : public Node {
     void onEnter() override;
     void onExit() override;
 
-  private:
+private:
     bool touchBegan(const Touch& touch);
     void touchMoved(const Touch& touch);
     void touchEnded(const Touch& touch);

@@ -19,6 +19,7 @@
 
 #include "engine/audio_engine.h"
 #include "engine/director.h"
+#include "engine/event_dispatcher.h"
 #include "engine/files.h"
 #include "engine/kv_store.h"
 #include "engine/log.h"
@@ -57,6 +58,8 @@ class GameTest : public ::testing::Test {
 
     void TearDown() override {
         engine::Director::shared().reset();
+        // Fingers whose release was dropped in a fade stay down in the dispatcher: lift them.
+        for (int id = 0; id < 4; ++id) engine::EventDispatcher::shared().touchCancelled(id, {});
         engine::TextureCache::shared().removeAll();
         engine::KeyValueStore::shared().close();
         engine::Trace::shared().close();

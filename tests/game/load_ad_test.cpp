@@ -25,7 +25,7 @@ constexpr const char* kBar = "promotion/Adloading/bar.png";
 
 // A scene layer that asks for an interstitial when it becomes active, as the game's scenes do.
 class AdLayer : public Layer {
-  public:
+public:
     explicit AdLayer(bool withMenu) : withMenu_(withMenu) {}
     std::string_view className() const override { return "AdScene"; }
     bool init() override {
@@ -40,7 +40,7 @@ class AdLayer : public Layer {
     loadAd ads;
     Menu* menu = nullptr;
 
-  private:
+private:
     bool withMenu_;
 };
 
@@ -52,7 +52,7 @@ std::string imageOf(const Node* node) {
 // The scene before runs first; the ad scene is then switched to through the usual fade, so that it
 // becomes active one frame after the request. Times below count from its "enter".
 class LoadAdTest : public gamefix::GameTest {
-  protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         writeImage(kBg, 96, 64);
@@ -81,7 +81,8 @@ class LoadAdTest : public gamefix::GameTest {
     }
     // Runs until `t` seconds after the ad scene became active.
     void runToAfterEnter(double t) { runUntil(entered + t); }
-    bool atAfterEnter(const nlohmann::json& e, double t) const { return at(e, entered + t); }
+    // When an event happened, in seconds after the ad scene became active.
+    double sinceEnter(const nlohmann::json& e) const { return e["t"].get<double>() - entered; }
 
     static std::vector<nlohmann::json> javaCalls(const std::string& method) {
         std::vector<nlohmann::json> out;
@@ -140,44 +141,40 @@ TEST_F(LoadAdTest, BuildsAHiddenLoadingScreenAndAsksForTheAdAtOnce) {
 TEST_F(LoadAdTest, ShowsTheAdAtAFifthOfASecondAndClearsTheScreenAtThreeTenths) {
     for (const std::optional<int> useCase :
          {std::optional<int>{}, std::optional<int>{1}, std::optional<int>{2}}) {
-        SCOPED_TRACE(useCase ? std::to_string(*useCase) : "unset");
+        SCOPED_TRACE(useCase ? "useCase " + std::to_string(*useCase) : "useCase unset");
         AdLayer* layer = enterAdScene(useCase);
         Node* bg = layer->ads.background();
         ASSERT_NE(bg, nullptr);
 
+        // Nothing before its mark (the times of the trace are checked below).
         runToAfterEnter(0.2 - gamefix::kFrame);
         EXPECT_TRUE(javaCalls("showAd").empty());
         EXPECT_EQ(stores(keys::isOnLoading).size(), 1u);
-
-        runToAfterEnter(0.2);
-        const auto loading = stores(keys::isOnLoading);
-        ASSERT_EQ(loading.size(), 2u);
-        EXPECT_EQ(loading[1]["value"], false);
-        EXPECT_TRUE(atAfterEnter(loading[1], 0.2)) << loading[1].dump();
-        const auto show = javaCalls("showAd");
-        ASSERT_EQ(show.size(), 1u);
-        EXPECT_EQ(show[0]["args"], nlohmann::json::array({2}));
-        EXPECT_TRUE(atAfterEnter(show[0], 0.2)) << show[0].dump();
-        EXPECT_EQ(layer->ads.background(), bg);
-
         runToAfterEnter(0.3 - gamefix::kFrame);
         EXPECT_EQ(layer->ads.background(), bg);
         EXPECT_EQ(bg->parent(), layer);
         runToAfterEnter(0.3);
+        EXPECT_EQ(layer->ads.background(), nullptr) << "loading screen still there at 0.3 s";
+
+        // And through the end of the fade and after: each thing once, at its time.
+        runToAfterEnter(1.5);
         EXPECT_EQ(layer->ads.background(), nullptr);
         EXPECT_EQ(layer->ads.progressBar(), nullptr);
         for (const auto& child : layer->children()) EXPECT_NE(child->localZOrder(), 33);
-        const auto banner = stores(keys::BigBannerload);
-        ASSERT_EQ(banner.size(), 2u);
-        EXPECT_EQ(banner[1]["value"], true);
-        EXPECT_TRUE(atAfterEnter(banner[1], 0.3)) << banner[1].dump();
-
-        runToAfterEnter(1.5);  // and nothing more, through the end of the fade and after
         EXPECT_EQ(storeLog(),
                   (std::vector<std::string>{"BigBannerload=false", "isOnLoading=true", "load=1",
                                             "isOnLoading=false", "BigBannerload=true"}));
-        EXPECT_EQ(javaCalls("showAd").size(), 1u);
-        EXPECT_EQ(events("java").size(), 2u);
+        const auto loading = stores(keys::isOnLoading);
+        const auto banner = stores(keys::BigBannerload);
+        const auto show = javaCalls("showAd");
+        ASSERT_EQ(loading.size(), 2u);
+        ASSERT_EQ(banner.size(), 2u);
+        ASSERT_EQ(show.size(), 1u);
+        EXPECT_EQ(show[0]["args"], nlohmann::json::array({2}));
+        EXPECT_EQ(events("java").size(), 2u);  // loadAd and showAd
+        EXPECT_NEAR(sinceEnter(loading[1]), 0.2, 0.0015);
+        EXPECT_NEAR(sinceEnter(show[0]), 0.2, 0.0015);
+        EXPECT_NEAR(sinceEnter(banner[1]), 0.3, 0.0015);
     }
 }
 

@@ -40,7 +40,7 @@ std::string lastEvent() {
 }
 
 class Probe : public Layer {
-  public:
+public:
     Probe(std::string name, Life* life) : name_(std::move(name)), life_(life) {}
     ~Probe() override { life_->destroyed = true; }
     std::string_view className() const override { return name_; }
@@ -62,7 +62,7 @@ class Probe : public Layer {
         Layer::onExit();
     }
 
-  private:
+private:
     std::string name_;
     Life* life_;
 };
@@ -77,7 +77,7 @@ std::unique_ptr<Scene> sceneOf(const std::string& name, Life* life, Probe** laye
 }
 
 class DirectorTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         setLogQuiet(true);
         Director::shared().reset();
@@ -85,6 +85,9 @@ class DirectorTest : public ::testing::Test {
     }
     void TearDown() override {
         Director::shared().reset();
+        // The dispatcher keeps following fingers that went down and whose release was dropped in
+        // a fade; lift them so that later tests start with none down.
+        for (int id = 0; id < 4; ++id) EventDispatcher::shared().touchCancelled(id, {});
         Trace::shared().close();
     }
     static void frames(int n) {
@@ -129,53 +132,98 @@ TEST_F(DirectorTest, FirstSceneEntersAndIsReadyAtOnce) {
     EXPECT_TRUE(a.exited && a.destroyed);
 }
 
-TEST_F(DirectorTest, FadeEntersNextFrameAndIsReadyHalfASecondLater) {
-    Probe* titleLayer = nullptr;
-    director.runWithScene(sceneOf("Title", &a, &titleLayer));
-    // The title asks for the next scene from its own per-frame code, in its third frame.
-    Scheduler::shared().scheduleUpdate(titleLayer, [&](double) {
-        if (director.frameCount() == 3) director.replaceScene(sceneOf("Board", &b), 0.5f);
-    });
-    frames(3);
-    auto requests = events("scene");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1]["to"], "Board");
-    EXPECT_EQ(requests[1]["fade"], 0.5);
-    EXPECT_EQ(requests[1]["t"], 0.1);  // in the frame of the request
-    EXPECT_FALSE(b.entered);           // the switch takes effect at the next frame
-    EXPECT_TRUE(director.inTransition());
-
-    frames(1);
-    EXPECT_TRUE(b.entered);
-    EXPECT_EQ(b.enterFrame, 4u);
-    EXPECT_EQ(b.eventBeforeEnter, "enter Board");
-    EXPECT_FALSE(b.ready);
-    EXPECT_FALSE(a.exited);
-
-    // Through the fade the old scene stays, running; at its end it exits and goes in the same
-    // frame.
-    while (!b.ready && director.frameCount() < 40) {
-        EXPECT_FALSE(a.exited);
-        EXPECT_FALSE(a.destroyed);
-        EXPECT_TRUE(titleLayer->isRunning());
-        EXPECT_EQ(director.runningScene()->className(), "Title");
+TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater) {
+    // Game code asks for the next scene from anywhere in a frame, or between frames.
+    enum class From { betweenFrames, touchHandler, action, update };
+    struct Case {
+        const char* what;
+        From from;
+    };
+    const Case cases[] = {{"between frames", From::betweenFrames},
+                          {"a touch handler", From::touchHandler},
+                          {"an action", From::action},
+                          {"a scheduled update", From::update}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        director.reset();
+        Trace::shared().openMemory();
+        EventDispatcher::shared().removeAll();
+        a = {};
+        b = {};
+        Probe* title = nullptr;
+        director.runWithScene(sceneOf("Title", &a, &title));
+        std::uint64_t requestFrame = 0;
+        double requestTime = -1;
+        auto request = [&] {
+            requestFrame = director.frameCount();
+            requestTime = director.time();
+            director.replaceScene(sceneOf("Board", &b), 0.5f);
+        };
+        // Each asks in frame 3 (between frames: after frame 2, before frame 3).
+        switch (c.from) {
+            case From::betweenFrames:
+                break;
+            case From::touchHandler: {
+                auto l = TouchListener::create();
+                l->onBegan = [&](const Touch&) {
+                    request();
+                    return true;
+                };
+                EventDispatcher::shared().addTouchListener(std::move(l), title);
+                break;
+            }
+            case From::action:
+                title->runAction(
+                    Sequence::create(Delay::create(2.5 * kFrame), Callback::create(request)));
+                break;
+            case From::update:
+                Scheduler::shared().scheduleUpdate(title, [&](double) {
+                    if (director.frameCount() == 3) request();
+                });
+                break;
+        }
+        frames(2);
+        if (c.from == From::betweenFrames) request();
+        if (c.from == From::touchHandler) director.queueTouch(TouchPhase::began, 0, {10, 10});
         frames(1);
-    }
-    ASSERT_TRUE(b.ready);
-    EXPECT_EQ(b.readyFrame - b.enterFrame, 15u);  // 0.5 s on the 1/30 s clock
-    EXPECT_EQ(b.eventBeforeReady, "ready Board");
-    EXPECT_TRUE(a.exited);
-    EXPECT_EQ(a.exitFrame, b.readyFrame);
-    EXPECT_TRUE(a.destroyed);
-    EXPECT_EQ(director.runningScene()->className(), "Board");
-    EXPECT_FALSE(director.inTransition());
+        const auto requests = events("scene");
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1]["to"], "Board");
+        EXPECT_EQ(requests[1]["fade"], 0.5);
+        EXPECT_NEAR(requests[1]["t"].get<double>(), requestTime, 0.0006);  // when asked
 
-    const auto enter = events("enter").back(), ready = events("ready").back();
-    EXPECT_NEAR(enter["t"].get<double>(), 4 * kFrame, 0.0006);
-    EXPECT_NEAR(ready["t"].get<double>() - enter["t"].get<double>(), 0.5, 0.0011);
-    EXPECT_EQ(sceneEvents(),
-              (std::vector<std::string>{"scene Title 0.0", "enter Title", "ready Title",
-                                        "scene Board 0.5", "enter Board", "ready Board"}));
+        while (!b.entered && director.frameCount() < 10) frames(1);
+        ASSERT_TRUE(b.entered);
+        EXPECT_EQ(b.enterFrame, requestFrame + 1) << "the switch takes effect at the next frame";
+        EXPECT_EQ(b.eventBeforeEnter, "enter Board");
+        EXPECT_FALSE(b.ready);
+        EXPECT_FALSE(a.exited);
+
+        // Through the fade the old scene stays, running; at its end it exits and is destroyed,
+        // in the frame the new one is ready.
+        while (!b.ready && director.frameCount() < 40) {
+            EXPECT_FALSE(a.exited);
+            EXPECT_FALSE(a.destroyed);
+            EXPECT_EQ(director.runningScene()->className(), "Title");
+            EXPECT_TRUE(director.inTransition());
+            frames(1);
+        }
+        ASSERT_TRUE(b.ready);
+        EXPECT_EQ(b.readyFrame - b.enterFrame, 15u);  // 0.5 s on the 1/30 s clock
+        EXPECT_EQ(b.eventBeforeReady, "ready Board");
+        EXPECT_TRUE(a.exited);
+        EXPECT_EQ(a.exitFrame, b.readyFrame);
+        EXPECT_TRUE(a.destroyed);
+        EXPECT_EQ(director.runningScene()->className(), "Board");
+        EXPECT_FALSE(director.inTransition());
+
+        const auto enter = events("enter").back(), ready = events("ready").back();
+        EXPECT_NEAR(enter["t"].get<double>(), (requestFrame + 1) * kFrame, 0.0006);
+        EXPECT_NEAR(ready["t"].get<double>() - enter["t"].get<double>(), 0.5, 0.0011);
+        EXPECT_EQ(sceneEvents(),
+                  (std::vector<std::string>{"scene Title 0.0", "enter Title", "ready Title",
+                                            "scene Board 0.5", "enter Board", "ready Board"}));
+    }
 }
 
 TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {

@@ -19,7 +19,7 @@ using engine::TouchListener;
 
 // A running tree and a log of every callback, "<name>:<phase><finger>".
 class DispatcherTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         events.removeAll();

@@ -31,7 +31,7 @@ std::unique_ptr<Node> image(float w, float h, const std::string& name) {
 // in the menu's space, so (260..340, 80..120) on the screen. A listener below the menu logs the
 // touches that reach it.
 class MenuTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         events.removeAll();
