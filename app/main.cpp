@@ -1,6 +1,8 @@
 // The desktop and headless entry point: the runner plays the platform's part.
 #include "app/app_delegate.h"
+#include "engine/options.h"
 #include "engine/runner.h"
+#include "promotion/promotion.h"
 
 // Debug builds run under LeakSanitizer; the embedded JVM keeps its own memory until the process
 // ends, which is not a leak of ours. Only the JVM's libraries are exempt.
@@ -8,7 +10,14 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\n";
 }
 
+namespace {
+void applyOptions(const engine::Options& options) {
+    if (!options.promoServer.empty()) Promotion::setServerAddress(options.promoServer);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     registerScenes();
-    return engine::runMain(argc, argv, {.nativeStart = &minimartNativeStart});
+    return engine::runMain(argc, argv,
+                           {.applyOptions = &applyOptions, .nativeStart = &minimartNativeStart});
 }

@@ -11,7 +11,11 @@
 
 namespace engine {
 
+struct Options;
+
 struct RunnerHooks {
+    // Hands the game the parsed command line before its start hook runs (e.g. --promo-server).
+    void (*applyOptions)(const Options& options) = nullptr;
     // Creates the game's application object (Application::install).
     void (*nativeStart)() = nullptr;
 };

@@ -6,8 +6,14 @@
 // come with the feed client; until then neither call sends anything. Main thread only.
 #pragma once
 
+#include <string>
+
 class Promotion {
 public:
+    // The promotion server's address: the build setting unless overridden (--promo-server).
+    static const std::string& serverAddress();
+    static void setServerAddress(std::string url);
+
     static Promotion* s_instance;
     // The client, created and stored in s_instance on first use.
     static Promotion* get();

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 inline constexpr double kFrame = 1.0 / 30;
 
 class GameTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         static int serial = 0;
@@ -118,7 +118,7 @@ class GameTest : public ::testing::Test {
 
     const fs::path& dir() const { return dir_; }
 
-  private:
+private:
     fs::path dir_;
     std::string oldRoot_;
     std::vector<std::string> oldPaths_;

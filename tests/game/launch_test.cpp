@@ -25,7 +25,7 @@ const std::vector<std::string> kRunKeys = {keys::downloadBigBanner, keys::downlo
 // A fresh start: no application object and no promotion client yet; the last run left every key
 // of the run true, so that the launch's resets show.
 class LaunchTest : public gamefix::GameTest {
-  protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         dropPromotion();
@@ -164,14 +164,14 @@ TEST_F(LaunchTest, BackgroundAndForegroundOnlyStopAndRestartTheLoop) {
 
 // An application object that notes which object was installed when it was destroyed.
 class Witness : public Application {
-  public:
+public:
     explicit Witness(Application** seen) : seen_(seen) {}
     ~Witness() override { *seen_ = Application::instance(); }
     bool didFinishLaunching() override { return true; }
     void didEnterBackground() override {}
     void willEnterForeground() override {}
 
-  private:
+private:
     Application** seen_;
 };
 

@@ -32,7 +32,7 @@ std::string pressedPicture(const MenuButton* button) {
 // A running scene with a bare layer; the sound pictures are real 64 x 64 PNG files and the music
 // a file the headless backend can "play".
 class MusicTest : public gamefix::GameTest {
-  protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         writeImage("soundOn.png", 64, 64);

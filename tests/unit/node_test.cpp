@@ -19,7 +19,7 @@ constexpr double kFrame = 1.0 / 30;
 
 // A node that says when it is destroyed and what it saw of its parent on the way in and out.
 class Probe : public Node {
-  public:
+public:
     explicit Probe(bool* gone = nullptr) : gone_(gone) {}
     ~Probe() override {
         if (gone_) *gone_ = true;
@@ -35,7 +35,7 @@ class Probe : public Node {
     bool parentRunningAtEnter = false;
     bool parentRunningAtExit = false;
 
-  private:
+private:
     bool* gone_;
 };
 
@@ -216,7 +216,7 @@ TEST(NodeTree, EnterRunsParentFirstAndExitRunsChildrenFirst) {
 // ---- removal in the middle of a walk ----
 
 class NodeRemoval : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ActionManager::shared().clear();
         Scheduler::shared().clear();
