@@ -12,8 +12,13 @@
 using namespace engine;
 
 void AppDelegate::initContextAttributes() {
-    Application::setContextAttributes(
-        {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8, .multisamplingCount = 0});
+    Application::setContextAttributes({.red = 8,
+                                       .green = 8,
+                                       .blue = 8,
+                                       .alpha = 8,
+                                       .depth = 24,
+                                       .stencil = 8,
+                                       .multisamplingCount = 0});
 }
 
 bool AppDelegate::didFinishLaunching() {
@@ -44,11 +49,17 @@ bool AppDelegate::didFinishLaunching() {
     return true;
 }
 
-void AppDelegate::didEnterBackground() { Director::shared().stopAnimation(); }
+void AppDelegate::didEnterBackground() {
+    Director::shared().stopAnimation();
+}
 
-void AppDelegate::willEnterForeground() { Director::shared().startAnimation(); }
+void AppDelegate::willEnterForeground() {
+    Director::shared().startAnimation();
+}
 
-void minimartNativeStart() { Application::install(std::make_unique<AppDelegate>()); }
+void minimartNativeStart() {
+    Application::install(std::make_unique<AppDelegate>());
+}
 
 void registerScenes() {
     SceneRegistry::shared().add("FirstScene", &FirstScene::createScene);

@@ -34,8 +34,8 @@ static void HeadlessFrames(benchmark::State& state) {
             ScaleTo::create(0.2f, 1.0f))));
     }
     for (auto _ : state) Director::shared().frame(1.0 / 30);
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x_real_time"] = benchmark::Counter(
         static_cast<double>(state.iterations()) / 30.0, benchmark::Counter::kIsRate);
     benchmark::DoNotOptimize(callbacks);

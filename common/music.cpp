@@ -30,9 +30,13 @@ void Music::playEffect(const std::string& path, bool loop) {
     AudioEngine::shared().playEffect(path, loop, 1.0f, 0.0f, 1.0f);
 }
 
-void Music::stopAllEffect() { AudioEngine::shared().stopAllEffects(); }
+void Music::stopAllEffect() {
+    AudioEngine::shared().stopAllEffects();
+}
 
-void Music::addSoundButton(float x, float y, Node* layer) { addSoundButton(Vec2{x, y}, layer); }
+void Music::addSoundButton(float x, float y, Node* layer) {
+    addSoundButton(Vec2{x, y}, layer);
+}
 
 void Music::addSoundButton(Vec2 point, Node* layer) {
     if (!layer) return;
@@ -93,11 +97,17 @@ void Music::runScene(std::unique_ptr<Scene> scene) {
     Director::shared().replaceScene(std::move(scene), 0.5f);
 }
 
-void Music::runWithInterScene(std::unique_ptr<Scene> scene) { runScene(std::move(scene)); }
+void Music::runWithInterScene(std::unique_ptr<Scene> scene) {
+    runScene(std::move(scene));
+}
 
-void Music::enableSceneTouch() { KeyValueStore::shared().setBool(keys::touchState, true); }
+void Music::enableSceneTouch() {
+    KeyValueStore::shared().setBool(keys::touchState, true);
+}
 
-void Music::disableSceneTouch() { KeyValueStore::shared().setBool(keys::touchState, false); }
+void Music::disableSceneTouch() {
+    KeyValueStore::shared().setBool(keys::touchState, false);
+}
 
 void Music::shakeNode(Node* node, float dx, float dy, float duration) {
     if (!node) return;

@@ -30,7 +30,7 @@ namespace engine {
 class Node;
 
 class Action {
-  public:
+public:
     virtual ~Action() = default;
     // Called once when the action starts on `target` (also when a sequence or repeat restarts it).
     virtual void start(Node* target) { target_ = target; }
@@ -47,14 +47,14 @@ class Action {
     virtual void stop() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
 
-  protected:
+protected:
     Node* target_ = nullptr;
     int tag_ = -1;
     bool stopped_ = false;
 };
 
 class ActionManager {
-  public:
+public:
     static ActionManager& shared();
     // Starts `action` on `target` (called by Node::runAction); returns the action, null if either
     // is null. During a walk the action is queued and first stepped at the next update.
@@ -72,7 +72,7 @@ class ActionManager {
     // Actions held and not yet finished or stopped, queued ones included.
     std::size_t size() const;
 
-  private:
+private:
     struct Entry {
         Node* target;
         std::unique_ptr<Action> action;

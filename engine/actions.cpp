@@ -14,7 +14,9 @@ namespace {
 // is 0.2000000030), which six steps of 1/30 s must still reach. One part in a million is far below
 // a frame and far above float rounding.
 constexpr double kTimeSlack = 1e-9;
-double endSlack(double duration) { return kTimeSlack + 1e-6 * std::max(1.0, duration); }
+double endSlack(double duration) {
+    return kTimeSlack + 1e-6 * std::max(1.0, duration);
+}
 
 float lerp(float from, float to, double t) {
     return static_cast<float>(from + (static_cast<double>(to) - from) * t);

@@ -36,7 +36,7 @@ class ProgressBar;
 
 // An action with a duration whose effect depends only on its progress t (0 at start, 1 at the end).
 class FiniteAction : public Action {
-  public:
+public:
     explicit FiniteAction(double duration) : duration_(duration) {}
     void start(Node* target) override;
     double step(double dt) override;
@@ -49,7 +49,7 @@ class FiniteAction : public Action {
     double duration() const { return duration_; }
     double elapsed() const { return elapsed_; }
 
-  private:
+private:
     double duration_;
     double elapsed_ = 0;
     bool done_ = false;
@@ -57,7 +57,7 @@ class FiniteAction : public Action {
 
 // Moves the node's position to a point.
 class MoveTo : public FiniteAction {
-  public:
+public:
     static std::unique_ptr<MoveTo> create(double duration, Vec2 to) {
         return std::make_unique<MoveTo>(duration, to);
     }
@@ -66,7 +66,7 @@ class MoveTo : public FiniteAction {
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override { return create(duration(), to_); }
 
-  private:
+private:
     Vec2 to_;
     Vec2 from_;
 };
@@ -74,7 +74,7 @@ class MoveTo : public FiniteAction {
 // Moves the node by an offset. A position set on the node meanwhile (a drag, a MoveTo) shifts the
 // rest of the move with it instead of being undone.
 class MoveBy : public FiniteAction {
-  public:
+public:
     static std::unique_ptr<MoveBy> create(double duration, Vec2 delta) {
         return std::make_unique<MoveBy>(duration, delta);
     }
@@ -85,7 +85,7 @@ class MoveBy : public FiniteAction {
         return create(duration(), delta_);
     }
 
-  private:
+private:
     Vec2 delta_;
     double baseX_ = 0, baseY_ = 0;  // where the move counts from, shifted by outside moves
     Vec2 placed_;                   // the position this action set last
@@ -93,7 +93,7 @@ class MoveBy : public FiniteAction {
 
 // Scales the node to a factor (both axes, or each its own).
 class ScaleTo : public FiniteAction {
-  public:
+public:
     static std::unique_ptr<ScaleTo> create(double duration, float s) {
         return std::make_unique<ScaleTo>(duration, s, s);
     }
@@ -107,14 +107,14 @@ class ScaleTo : public FiniteAction {
         return create(duration(), toX_, toY_);
     }
 
-  private:
+private:
     float toX_, toY_;
     float fromX_ = 1, fromY_ = 1;
 };
 
 // Waits: takes time, changes nothing.
 class Delay : public FiniteAction {
-  public:
+public:
     static std::unique_ptr<Delay> create(double duration) {
         return std::make_unique<Delay>(duration);
     }
@@ -125,7 +125,7 @@ class Delay : public FiniteAction {
 
 // Fills a ProgressBar from its current percentage to `percent` (0..100).
 class ProgressTo : public FiniteAction {
-  public:
+public:
     static std::unique_ptr<ProgressTo> create(double duration, float percent) {
         return std::make_unique<ProgressTo>(duration, percent);
     }
@@ -134,7 +134,7 @@ class ProgressTo : public FiniteAction {
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override { return create(duration(), to_); }
 
-  private:
+private:
     float to_;
     float from_ = 0;
     ProgressBar* bar_ = nullptr;  // null when the target is not a progress bar
@@ -143,7 +143,7 @@ class ProgressTo : public FiniteAction {
 // ---- easings: a timed action with its progress reshaped by a curve ----
 
 class Ease : public FiniteAction {
-  public:
+public:
     // A null `inner` gives an action that takes no time and does nothing.
     Ease(std::unique_ptr<FiniteAction> inner, easing::Curve curve);
     void start(Node* target) override;
@@ -152,7 +152,7 @@ class Ease : public FiniteAction {
     std::unique_ptr<FiniteAction> cloneFinite() const override;
     const FiniteAction* inner() const { return inner_.get(); }
 
-  private:
+private:
     std::unique_ptr<FiniteAction> inner_;
     easing::Curve curve_;
 };
@@ -160,7 +160,7 @@ class Ease : public FiniteAction {
 // One easing per curve: EaseCubicOut::create(MoveTo::create(0.3f, p)).
 template <easing::Curve C>
 class EaseWith : public Ease {
-  public:
+public:
     static std::unique_ptr<EaseWith> create(std::unique_ptr<FiniteAction> inner) {
         return std::make_unique<EaseWith>(std::move(inner));
     }
@@ -177,7 +177,7 @@ using EaseBackInOut = EaseWith<&easing::backInOut>;
 // Calls a function once, in the step that reaches it. The function may stop this action or the
 // sequence around it, and remove or destroy the target.
 class Callback : public Action {
-  public:
+public:
     static std::unique_ptr<Callback> create(std::function<void()> fn) {
         return std::make_unique<Callback>(std::move(fn));
     }
@@ -187,14 +187,14 @@ class Callback : public Action {
     bool isDone() const override { return done_; }
     std::unique_ptr<Action> clone() const override { return create(fn_); }
 
-  private:
+private:
     std::function<void()> fn_;
     bool done_ = false;
 };
 
 // Runs its parts one after the other; each part starts in the step that finishes the one before.
 class Sequence : public Action {
-  public:
+public:
     static std::unique_ptr<Sequence> create(std::vector<std::unique_ptr<Action>> parts) {
         return std::make_unique<Sequence>(std::move(parts));
     }
@@ -211,14 +211,14 @@ class Sequence : public Action {
     std::unique_ptr<Action> clone() const override;
     void stop() override;
 
-  private:
+private:
     std::vector<std::unique_ptr<Action>> parts_;
     std::size_t current_ = 0;
 };
 
 // Runs its parts side by side, all started together; done when the last one is.
 class Spawn : public Action {
-  public:
+public:
     static std::unique_ptr<Spawn> create(std::vector<std::unique_ptr<Action>> parts) {
         return std::make_unique<Spawn>(std::move(parts));
     }
@@ -235,14 +235,14 @@ class Spawn : public Action {
     std::unique_ptr<Action> clone() const override;
     void stop() override;
 
-  private:
+private:
     std::vector<std::unique_ptr<Action>> parts_;
 };
 
 // Runs its part again and again, until stopped. A null part gives an action that never does
 // anything (and never finishes).
 class RepeatForever : public Action {
-  public:
+public:
     static std::unique_ptr<RepeatForever> create(std::unique_ptr<Action> part) {
         return std::make_unique<RepeatForever>(std::move(part));
     }
@@ -253,7 +253,7 @@ class RepeatForever : public Action {
     std::unique_ptr<Action> clone() const override;
     void stop() override;
 
-  private:
+private:
     std::unique_ptr<Action> part_;
 };
 

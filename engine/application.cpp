@@ -12,7 +12,9 @@ std::unique_ptr<Application>& slot() {
 ContextAttributes g_attributes;
 }  // namespace
 
-Application* Application::instance() { return slot().get(); }
+Application* Application::instance() {
+    return slot().get();
+}
 
 void Application::install(std::unique_ptr<Application> app) {
     std::unique_ptr<Application> old = std::exchange(slot(), std::move(app));
@@ -23,6 +25,8 @@ void Application::setContextAttributes(const ContextAttributes& attributes) {
     g_attributes = attributes;
 }
 
-const ContextAttributes& Application::contextAttributes() { return g_attributes; }
+const ContextAttributes& Application::contextAttributes() {
+    return g_attributes;
+}
 
 }  // namespace engine

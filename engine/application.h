@@ -24,7 +24,8 @@ class Application {
 public:
     virtual ~Application() = default;
 
-    // Before the view is created: hand the surface attributes to the platform (setContextAttributes).
+    // Before the view is created: hand the surface attributes to the platform
+    // (setContextAttributes).
     virtual void initContextAttributes() {}
     // Once, after the platform has started the engine. Returns true to go on running.
     virtual bool didFinishLaunching() = 0;

@@ -32,7 +32,7 @@ struct EffectParams {
 };
 
 class AudioBackend {
-  public:
+public:
     virtual ~AudioBackend() = default;
 
     // Starts the music file from its beginning, replacing any other; false if it cannot be decoded.

@@ -21,7 +21,7 @@
 namespace engine {
 
 class AudioEngine {
-  public:
+public:
     // The one instance the game uses.
     static AudioEngine& shared();
 
@@ -65,7 +65,7 @@ class AudioEngine {
     // Stops every effect.
     void stopAllEffects();
 
-  private:
+private:
     // Full path of a sound, or "" after logging (once per name) that it is missing.
     std::string resolve(const std::string& path);
 

@@ -24,7 +24,7 @@ int mixVolume(float unit) {
 }
 
 class SdlAudioBackend : public AudioBackend {
-  public:
+public:
     explicit SdlAudioBackend(const AudioSettings& settings) : settings_(settings) {
         Mix_AllocateChannels(std::max(1, settings_.effectVoices));
     }
@@ -100,7 +100,7 @@ class SdlAudioBackend : public AudioBackend {
 
     void stopAllEffects() override { Mix_HaltChannel(-1); }
 
-  private:
+private:
     // Decoded effects stay cached by path for the session; a file that fails is remembered too, so
     // it is logged once and not decoded again at every tap.
     Mix_Chunk* loadChunk(const std::string& file) {

@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 class SilentAudioBackend : public AudioBackend {
-  public:
+public:
     bool playMusic(const std::string&, bool) override {
         musicPlaying_ = true;
         return true;
@@ -26,7 +26,7 @@ class SilentAudioBackend : public AudioBackend {
     bool effectPlaying(int id) const override { return loops_.count(id) != 0; }
     void stopAllEffects() override { loops_.clear(); }
 
-  private:
+private:
     bool musicPlaying_ = false;
     int nextId_ = 1;
     std::set<int> loops_;  // looping effects not yet stopped

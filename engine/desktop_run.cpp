@@ -80,7 +80,8 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: return Outcome{0, "window"};
+                case SDL_QUIT:
+                    return Outcome{0, "window"};
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                         Trace::shared().emit("background");
@@ -116,12 +117,14 @@ private:
                     break;
                 case SDL_FINGERMOTION:
                     if (int id = fingerId(e.tfinger.fingerId, false); id > 0) {
-                        director.queueTouch(TouchPhase::moved, id, finger(e.tfinger.x, e.tfinger.y));
+                        director.queueTouch(TouchPhase::moved, id,
+                                            finger(e.tfinger.x, e.tfinger.y));
                     }
                     break;
                 case SDL_FINGERUP:
                     if (int id = fingerId(e.tfinger.fingerId, false); id > 0) {
-                        director.queueTouch(TouchPhase::ended, id, finger(e.tfinger.x, e.tfinger.y));
+                        director.queueTouch(TouchPhase::ended, id,
+                                            finger(e.tfinger.x, e.tfinger.y));
                         fingers_.erase(e.tfinger.fingerId);
                     }
                     break;
@@ -132,7 +135,8 @@ private:
                         director.queueKey(KeyCode::Back);
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         return std::nullopt;
@@ -145,6 +149,8 @@ private:
 
 }  // namespace
 
-Outcome runDesktop(SDL_Window* window) { return DesktopRun(window).run(); }
+Outcome runDesktop(SDL_Window* window) {
+    return DesktopRun(window).run();
+}
 
 }  // namespace engine

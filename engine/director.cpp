@@ -18,21 +18,30 @@ constexpr double kSlack = 1e-6;
 
 const char* phaseName(TouchPhase phase) {
     switch (phase) {
-        case TouchPhase::began: return "began";
-        case TouchPhase::moved: return "moved";
-        case TouchPhase::ended: return "ended";
-        case TouchPhase::cancelled: return "cancelled";
+        case TouchPhase::began:
+            return "began";
+        case TouchPhase::moved:
+            return "moved";
+        case TouchPhase::ended:
+            return "ended";
+        case TouchPhase::cancelled:
+            return "cancelled";
     }
     return "?";
 }
 
 const char* traceKeyName(KeyCode key) {
     switch (key) {
-        case KeyCode::Back: return "back";
-        case KeyCode::Backspace: return "backspace";
-        case KeyCode::Enter: return "enter";
-        case KeyCode::Space: return "space";
-        case KeyCode::Unknown: break;
+        case KeyCode::Back:
+            return "back";
+        case KeyCode::Backspace:
+            return "backspace";
+        case KeyCode::Enter:
+            return "enter";
+        case KeyCode::Space:
+            return "space";
+        case KeyCode::Unknown:
+            break;
     }
     return "unknown";
 }
@@ -43,7 +52,9 @@ Director& Director::shared() {
     return director;
 }
 
-void Director::setDesignResolution(Size design, ResolutionPolicy) { design_ = design; }
+void Director::setDesignResolution(Size design, ResolutionPolicy) {
+    design_ = design;
+}
 
 Vec2 Director::frameToDesign(Vec2 pixel) const {
     const Size frame = view_ ? view_->frameSize : design_;
@@ -89,10 +100,18 @@ void Director::deliverInput() {
                                                {"y", in.point.y},
                                                {"id", in.id}});
                 switch (in.phase) {
-                    case TouchPhase::began: events.touchBegan(in.id, in.point); break;
-                    case TouchPhase::moved: events.touchMoved(in.id, in.point); break;
-                    case TouchPhase::ended: events.touchEnded(in.id, in.point); break;
-                    case TouchPhase::cancelled: events.touchCancelled(in.id, in.point); break;
+                    case TouchPhase::began:
+                        events.touchBegan(in.id, in.point);
+                        break;
+                    case TouchPhase::moved:
+                        events.touchMoved(in.id, in.point);
+                        break;
+                    case TouchPhase::ended:
+                        events.touchEnded(in.id, in.point);
+                        break;
+                    case TouchPhase::cancelled:
+                        events.touchCancelled(in.id, in.point);
+                        break;
                 }
                 break;
             case QueuedInput::Kind::key:
@@ -244,7 +263,9 @@ void Director::reset() {
     ActionManager::shared().clear();
     Scheduler::shared().clear();
     EventDispatcher::shared().removeAll();
+    EventDispatcher::shared().forgetTouches();
     view_.reset();
+    displayStats_ = false;
     design_ = {960, 640};
     interval_ = 1.0f / 60;
     animating_ = true;

@@ -7,10 +7,10 @@
 //   d.frame(1.0 / 30);                       // the platform loop or the headless runner calls this
 //
 // One frame: queued input (dropped during a fade) -> tasks posted to the main thread -> actions,
-// scheduled updates (timelines, particles) -> scene transition -> render -> removed nodes destroyed.
-// A replaced scene becomes active ("enter") in the next frame's transition step as the fade starts;
-// both scenes' actions run during the fade; at its end the old scene is exited and destroyed and the
-// new one's entry transition has finished ("ready"). Main thread only.
+// scheduled updates (timelines, particles) -> scene transition -> render -> removed nodes
+// destroyed. A replaced scene becomes active ("enter") in the next frame's transition step as the
+// fade starts; both scenes' actions run during the fade; at its end the old scene is exited and
+// destroyed and the new one's entry transition has finished ("ready"). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -126,9 +126,9 @@ private:
     std::vector<QueuedInput> input_;
 
     std::unique_ptr<Scene> running_;
-    std::unique_ptr<Scene> pending_;   // requested, enters next frame
+    std::unique_ptr<Scene> pending_;  // requested, enters next frame
     float pendingFade_ = 0;
-    std::uint64_t pendingFrame_ = 0;  // the frame in which the request was made
+    std::uint64_t pendingFrame_ = 0;   // the frame in which the request was made
     std::unique_ptr<Scene> incoming_;  // entered, fading in
     float fadeLength_ = 0;
     double fadeElapsed_ = 0;

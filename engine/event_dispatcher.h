@@ -149,6 +149,8 @@ public:
     void removeListenersFor(const Node* node);
     // Removes every listener.
     void removeAll();
+    // Forgets every finger that is down, telling no one (a fresh start: tests, shutdown).
+    void forgetTouches() { touches_.clear(); }
     // A disabled listener receives nothing until enabled again; its claims are kept.
     void setEnabled(EventListener* listener, bool enabled);
 

@@ -21,7 +21,7 @@
 namespace engine {
 
 class Files {
-  public:
+public:
     // The one instance the game uses.
     static Files& shared();
 
@@ -61,7 +61,7 @@ class Files {
     // $XDG_DATA_HOME/minimart/, else $HOME/.local/share/minimart/, else ./minimart-data/.
     static std::string defaultWritableDir();
 
-  private:
+private:
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::string writable_;

@@ -23,7 +23,9 @@ namespace {
 
 constexpr double kHeadlessFrame = 1.0 / 30;
 
-void fail(const std::string& message) { std::fprintf(stderr, "minimart: %s\n", message.c_str()); }
+void fail(const std::string& message) {
+    std::fprintf(stderr, "minimart: %s\n", message.c_str());
+}
 
 // ---- node paths for tap-node / drag-node ----
 
@@ -138,7 +140,8 @@ private:
         const Scene* scene = director().runningScene();
         if (scene && scene->className() == c.name && !director().inTransition()) return;
         bool ready = false;
-        director().setReadyObserver([&](const std::string& name) { ready = ready || name == c.name; });
+        director().setReadyObserver(
+            [&](const std::string& name) { ready = ready || name == c.name; });
         const long limit = static_cast<long>(std::ceil(c.seconds / kHeadlessFrame - 1e-9));
         for (long i = 0; i < limit && !ready && frame();) ++i;
         director().setReadyObserver(nullptr);
@@ -185,16 +188,28 @@ private:
             case K::wait:
                 frames(static_cast<long>(std::ceil(c.seconds / kHeadlessFrame - 1e-9)));
                 break;
-            case K::ready: waitReady(c); break;
-            case K::down: touch(TouchPhase::began, c.x, c.y, c.id); break;
-            case K::move: touch(TouchPhase::moved, c.x, c.y, c.id); break;
-            case K::up: touch(TouchPhase::ended, c.x, c.y, c.id); break;
-            case K::cancel: touch(TouchPhase::cancelled, c.x, c.y, c.id); break;
+            case K::ready:
+                waitReady(c);
+                break;
+            case K::down:
+                touch(TouchPhase::began, c.x, c.y, c.id);
+                break;
+            case K::move:
+                touch(TouchPhase::moved, c.x, c.y, c.id);
+                break;
+            case K::up:
+                touch(TouchPhase::ended, c.x, c.y, c.id);
+                break;
+            case K::cancel:
+                touch(TouchPhase::cancelled, c.x, c.y, c.id);
+                break;
             case K::tap:
                 touch(TouchPhase::began, c.x, c.y, 0);
                 if (!outcome_) touch(TouchPhase::ended, c.x, c.y, 0);
                 break;
-            case K::drag: drag({c.x, c.y}, {c.x2, c.y2}, c.frames); break;
+            case K::drag:
+                drag({c.x, c.y}, {c.x2, c.y2}, c.frames);
+                break;
             case K::tapNode:
                 if (auto p = nodeCentre(c, c.name)) {
                     touch(TouchPhase::began, p->x, p->y, 0);
@@ -214,9 +229,15 @@ private:
                 director().queueKey(KeyCode::Back);
                 frame();
                 break;
-            case K::set: KeyValueStore::shared().setFromText(c.name, c.value); break;
-            case K::waitNet: waitNet(c); break;
-            case K::shot: shot(c); break;
+            case K::set:
+                KeyValueStore::shared().setFromText(c.name, c.value);
+                break;
+            case K::waitNet:
+                waitNet(c);
+                break;
+            case K::shot:
+                shot(c);
+                break;
             case K::background:
                 Trace::shared().emit("background");
                 if (auto* app = Application::instance()) app->didEnterBackground();
@@ -225,7 +246,9 @@ private:
                 Trace::shared().emit("foreground");
                 if (auto* app = Application::instance()) app->willEnterForeground();
                 break;
-            case K::quit: outcome_ = Outcome{0, "quit"}; break;
+            case K::quit:
+                outcome_ = Outcome{0, "quit"};
+                break;
         }
     }
 

@@ -38,7 +38,7 @@ struct JavaBridgeSettings {
 std::string javaClassPathFromEnvironment();
 
 class JavaBridge {
-  public:
+public:
     // The process's bridge, used by the game.
     static JavaBridge& shared();
 
@@ -68,7 +68,7 @@ class JavaBridge {
     // For "()Ljava/lang/String;" methods: the result, or nullopt when not found / null / exception.
     std::optional<std::string> callStaticString(const std::string& method, const std::string& sig);
 
-  private:
+private:
     JNIEnv* env_ = nullptr;
     std::string activityClass_ = JavaBridgeSettings{}.activityClass;
 };

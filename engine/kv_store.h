@@ -36,7 +36,7 @@ struct KeyValueStoreSettings {
 };
 
 class KeyValueStore {
-  public:
+public:
     // The process-wide store the game uses.
     static KeyValueStore& shared();
 
@@ -69,7 +69,7 @@ class KeyValueStore {
     // number, anything else (also "") -> string.
     static nlohmann::json parseText(const std::string& text);
 
-  private:
+private:
     enum class Type { Bool, Int, String };
     enum class OpenResult { Ok, NotAStore, Unusable };
 

@@ -12,7 +12,9 @@ namespace {
 bool g_quiet = false;
 }
 
-void setLogQuiet(bool quiet) { g_quiet = quiet; }
+void setLogQuiet(bool quiet) {
+    g_quiet = quiet;
+}
 
 void log(const char* format, ...) {
     char buffer[1024];

@@ -19,7 +19,9 @@ std::vector<std::unique_ptr<Node>>& removed() {
 }
 }  // namespace
 
-Node::Node() { ++g_live; }
+Node::Node() {
+    ++g_live;
+}
 
 Node::~Node() {
     // Children first (members would do it too, but they must still see a valid parent chain).
@@ -30,7 +32,9 @@ Node::~Node() {
     --g_live;
 }
 
-std::size_t Node::liveCount() { return g_live; }
+std::size_t Node::liveCount() {
+    return g_live;
+}
 
 void Node::adopt(std::unique_ptr<Node> child, int localZ) {
     if (child->parent_) {
@@ -158,18 +162,26 @@ Rect Node::boundingBox() const {
     return nodeToParent().applyToRect({{0, 0}, contentSize_});
 }
 
-Rect Node::worldBoundingBox() const { return nodeToWorld().applyToRect({{0, 0}, contentSize_}); }
+Rect Node::worldBoundingBox() const {
+    return nodeToWorld().applyToRect({{0, 0}, contentSize_});
+}
 
 Action* Node::runAction(std::unique_ptr<Action> action) {
     if (!action) return nullptr;
     return ActionManager::shared().add(std::move(action), this);
 }
 
-void Node::stopAllActions() { ActionManager::shared().removeAllFor(this); }
+void Node::stopAllActions() {
+    ActionManager::shared().removeAllFor(this);
+}
 
-void Node::stopAction(Action* action) { ActionManager::shared().remove(action); }
+void Node::stopAction(Action* action) {
+    ActionManager::shared().remove(action);
+}
 
-std::size_t Node::runningActionCount() const { return ActionManager::shared().countFor(this); }
+std::size_t Node::runningActionCount() const {
+    return ActionManager::shared().countFor(this);
+}
 
 void Node::onEnter() {
     running_ = true;

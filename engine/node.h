@@ -5,18 +5,19 @@
 //   hand->setPosition({480, 320});           // traced as "move" (named node, in a tree)
 //   hand->runAction(MoveBy::create(0.4f, {1, -10}));
 //
-// Ownership: a parent owns its children. Everyone else holds plain pointers, valid while the node is
-// in the graph. removeFromParent() takes a node out of the tree at once (no more drawing, input,
+// Ownership: a parent owns its children. Everyone else holds plain pointers, valid while the node
+// is in the graph. removeFromParent() takes a node out of the tree at once (no more drawing, input,
 // actions or listeners) but destroys it only when the director collects removed nodes at the end of
 // the frame, so a handler or an action may remove its own node, or the node's parent, safely.
 //
-// Lifecycle order: enter runs parent then children; the end of the entry transition runs parent then
-// children after every enter; exit runs children first, then the parent. A node added to a running
-// parent enters at once. Actions and scheduled updates advance only while their node is running.
+// Lifecycle order: enter runs parent then children; the end of the entry transition runs parent
+// then children after every enter; exit runs children first, then the parent. A node added to a
+// running parent enters at once. Actions and scheduled updates advance only while their node is
+// running.
 //
 // Trace: game code changing the visibility of a named node ("visible") or setting its position
-// ("move") is traced once the node is in a tree. Engine code (actions, timelines, layouts) and drags
-// use the quiet setters applyVisible() and placeAt(). Main thread only.
+// ("move") is traced once the node is in a tree. Engine code (actions, timelines, layouts) and
+// drags use the quiet setters applyVisible() and placeAt(). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,8 @@ namespace {
 // The outer rectangle of an edge box, its border included.
 Rect outer(const EdgeBoxDef& d) {
     const float h = d.border / 2;
-    return {{d.box.minX() - h, d.box.minY() - h}, {d.box.size.width + d.border, d.box.size.height + d.border}};
+    return {{d.box.minX() - h, d.box.minY() - h},
+            {d.box.size.width + d.border, d.box.size.height + d.border}};
 }
 // Edges of two boxes touch when the outer rectangles overlap and neither lies wholly inside the
 // other's inner free space.

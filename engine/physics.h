@@ -1,6 +1,6 @@
-// PhysicsWorld: the little physics the game asks for: static edge-box bodies around the screen and a
-// contact listener that may accept or reject contacts. Nothing in the game moves under physics, so
-// the world holds static bodies only; contacts are tested between bodies whose edges overlap.
+// PhysicsWorld: the little physics the game asks for: static edge-box bodies around the screen and
+// a contact listener that may accept or reject contacts. Nothing in the game moves under physics,
+// so the world holds static bodies only; contacts are tested between bodies whose edges overlap.
 //
 //   world.addEdgeBox({.box = {{0, 0}, visible}, .material = {0.1f, 0.5f, 0.5f}, .border = 3});
 //   world.setContactListener([](const Contact&) { return false; });
@@ -21,9 +21,9 @@ struct PhysicsMaterial {
 };
 
 struct EdgeBoxDef {
-    Rect box;                      // the rectangle whose four edges form the body
+    Rect box;  // the rectangle whose four edges form the body
     PhysicsMaterial material;
-    float border = 1;              // edge thickness in design units
+    float border = 1;  // edge thickness in design units
 };
 
 struct PhysicsBody {

@@ -19,7 +19,7 @@ namespace engine {
 class Texture;
 
 class ProgressBar : public Node {
-  public:
+public:
     // From an image file name resolved through Files (via TextureCache).
     static std::unique_ptr<ProgressBar> create(const std::string& imageFile);
     // From a texture already loaded (null: a bar without picture).
@@ -35,7 +35,7 @@ class ProgressBar : public Node {
     // Draws the left percentage of the image over the left part of the content rectangle.
     void draw(Renderer& renderer, const Affine& world, float opacity) const override;
 
-  private:
+private:
     std::shared_ptr<Texture> texture_;
     float percentage_ = 0;
 };

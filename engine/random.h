@@ -15,7 +15,9 @@ class Random {
 public:
     static void seed(std::uint32_t seed) { engine() = std::mt19937(seed); }
     // An integer in [lo, hi], both included.
-    static int uniformInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine()); }
+    static int uniformInt(int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(engine());
+    }
     // A float in [0, 1).
     static float uniform01() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(engine()); }
     // A float in [-1, 1): the variances of particle systems.

@@ -12,9 +12,9 @@
 #include "engine/application.h"
 #include "engine/audio_engine.h"
 #include "engine/desktop_run.h"
-#include "engine/headless_run.h"
 #include "engine/director.h"
 #include "engine/files.h"
+#include "engine/headless_run.h"
 #include "engine/java_bridge.h"
 #include "engine/kv_store.h"
 #include "engine/log.h"
@@ -33,7 +33,9 @@ namespace {
 
 constexpr const char* kStoreFile = "store.sqlite";
 
-void fail(const std::string& message) { std::fprintf(stderr, "minimart: %s\n", message.c_str()); }
+void fail(const std::string& message) {
+    std::fprintf(stderr, "minimart: %s\n", message.c_str());
+}
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -70,7 +72,9 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     }
     const bool headless = options.headless || !options.scriptFile.empty();
     if (!headless && !hasDisplay()) {
-        fail("there is no display to open the game window on; use --headless (with --script) to run without one");
+        fail(
+            "there is no display to open the game window on; use --headless (with --script) to run "
+            "without one");
         return 2;
     }
     if (!options.traceFile.empty() && !Trace::shared().open(options.traceFile)) {
@@ -98,13 +102,15 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     }
 
     // Services, before the game's first line runs.
-    Files::shared().setResourceRoot(options.assetsDir.empty() ? MINIMART_ASSETS_DIR : options.assetsDir);
+    Files::shared().setResourceRoot(options.assetsDir.empty() ? MINIMART_ASSETS_DIR
+                                                              : options.assetsDir);
     const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     Files::shared().setWritableDir(dataDir);
     KeyValueStore::shared().open(Files::shared().writableDir() + kStoreFile);
     Random::seed(options.seedGiven || headless
                      ? options.seed
-                     : static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+                     : static_cast<std::uint32_t>(
+                           std::chrono::system_clock::now().time_since_epoch().count()));
     UrlOpener::shared().setHeadless(headless);
     if (headless) {
         AudioEngine::shared().openHeadless();
@@ -144,8 +150,8 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attrs.multisamplingCount > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
-        window = SDL_CreateWindow("Minimart", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 640,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window = SDL_CreateWindow("Minimart", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
+                                  640, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window) {
             fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
             return finish({2, "error"});

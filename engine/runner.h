@@ -2,7 +2,8 @@
 // engine's services, calls the game's native start hook and launch hook, and then either drives a
 // window (SDL2, real time) or runs the input script on the simulated clock.
 //
-//   int main(int argc, char** argv) { return engine::runMain(argc, argv, {.nativeStart = &start}); }
+//   int main(int argc, char** argv) { return engine::runMain(argc, argv, {.nativeStart = &start});
+//   }
 //
 // Exit status: 0 for a normal end (end of script, `quit`, the game's own end, window closed), 2 for
 // bad arguments, a script error, or no display without --headless; the message names what is wrong.

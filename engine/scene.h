@@ -1,5 +1,5 @@
-// Scene and Layer: a scene is the root of what the director shows; a layer is the game's scene class
-// (one per scene), the scene's only child, whose set-up may fail.
+// Scene and Layer: a scene is the root of what the director shows; a layer is the game's scene
+// class (one per scene), the scene's only child, whose set-up may fail.
 //
 //   auto scene = engine::makeScene<MainMenu>(engine::WithPhysics::yes);   // null if set-up failed
 //   Director::shared().replaceScene(std::move(scene));

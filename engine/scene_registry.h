@@ -20,7 +20,9 @@ class SceneRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
     static SceneRegistry& shared();
-    void add(const std::string& className, Factory factory) { factories_[className] = std::move(factory); }
+    void add(const std::string& className, Factory factory) {
+        factories_[className] = std::move(factory);
+    }
     bool has(const std::string& className) const { return factories_.count(className) != 0; }
     std::unique_ptr<Scene> create(const std::string& className) const;
     std::vector<std::string> names() const;

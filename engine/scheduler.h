@@ -1,5 +1,5 @@
-// Scheduler: per-frame update callbacks bound to a node (timelines, particle systems), and the queue
-// of tasks that other threads hand to the main thread (network, downloads, capture).
+// Scheduler: per-frame update callbacks bound to a node (timelines, particle systems), and the
+// queue of tasks that other threads hand to the main thread (network, downloads, capture).
 //
 //   Scheduler::shared().scheduleUpdate(this, [this](double dt) { advance(dt); });
 //   Scheduler::shared().post([=] { onDone(result); });     // any thread

@@ -28,7 +28,7 @@ namespace engine {
 bool savePng(const Surface& frame, const std::string& fullPath);
 
 class ScreenCapture {
-  public:
+public:
     // Called with the outcome and the full path the capture was (to be) written to.
     using Completion = std::function<void(bool ok, const std::string& fullPath)>;
 
@@ -46,7 +46,7 @@ class ScreenCapture {
     // Forgets waiting requests and completions without running them (shutdown, tests).
     void reset();
 
-  private:
+private:
     struct Request {
         std::string fullPath;
         Completion done;

@@ -39,7 +39,7 @@ struct SdlRendererSettings {
 };
 
 class SdlRenderer final : public Renderer {
-  public:
+public:
     // A renderer drawing into `window` (not owned; must outlive the renderer): hardware if
     // available, else SDL's software renderer. Null (logged) if neither can be made.
     static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window,
@@ -79,7 +79,7 @@ class SdlRenderer final : public Renderer {
     void drawQuads(const Texture& texture, std::span<const Quad> quads, const Affine& world,
                    BlendMode blend) override;
 
-  private:
+private:
     SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, const SdlRendererSettings& settings);
     SDL_Texture* prepare(const Texture& texture, BlendMode blend);
     // Adds one quad (bottom-left, bottom-right, top-right, top-left) to the vertex buffers.

@@ -18,7 +18,7 @@ struct Rgba {
 };
 
 class Surface {
-  public:
+public:
     Surface() = default;
     // Width x height pixels, all transparent black.
     Surface(int width, int height)
@@ -38,7 +38,7 @@ class Surface {
         return {p[0], p[1], p[2], p[3]};
     }
 
-  private:
+private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> bytes_;

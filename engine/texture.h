@@ -23,7 +23,7 @@ struct SDL_Renderer;
 namespace engine {
 
 class Texture {
-  public:
+public:
     // Decodes a file (a full path). Null, with one log line naming `name`, when it cannot.
     static std::shared_ptr<Texture> load(const std::string& fullPath, const std::string& name);
     // Wraps a surface (taken over).
@@ -40,7 +40,7 @@ class Texture {
     // Destroys every texture's GPU copy made for `renderer` (called before that renderer goes).
     static void releaseGpuCopies(SDL_Renderer* renderer);
 
-  private:
+private:
     Texture(SDL_Surface* surface, std::string name);
     SDL_Surface* surface_ = nullptr;
     std::string name_;
@@ -50,7 +50,7 @@ class Texture {
 };
 
 class TextureCache {
-  public:
+public:
     static TextureCache& shared();
     // The texture of a file name resolved through Files; cached. Null if missing (logged once per
     // call, naming the file).
@@ -59,7 +59,7 @@ class TextureCache {
     void removeAll() { cache_.clear(); }
     std::size_t size() const { return cache_.size(); }
 
-  private:
+private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
 };
 

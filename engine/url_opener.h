@@ -15,7 +15,7 @@
 namespace engine {
 
 class UrlOpener {
-  public:
+public:
     // The one instance the game uses.
     static UrlOpener& shared();
 
@@ -32,7 +32,7 @@ class UrlOpener {
     // control characters or spaces.
     static bool isOpenable(const std::string& url);
 
-  private:
+private:
     bool headless_ = true;
 };
 

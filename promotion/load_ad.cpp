@@ -65,6 +65,6 @@ void loadAd::showImage() {
             if (menu) menu->setEnabled(true);
             KeyValueStore::shared().setBool(keys::BigBannerload, true);
         })));
-    layer_->runAction(Sequence::create(Delay::create(0.2f),
-                                       Callback::create([] { Root::get()->showAds(2); })));
+    layer_->runAction(
+        Sequence::create(Delay::create(0.2f), Callback::create([] { Root::get()->showAds(2); })));
 }

@@ -1,7 +1,8 @@
 // loadAd: a scene's Music together with the interstitial request and its short, hidden loading
 // screen. Every scene but the main menu owns one by value instead of a plain Music.
 //
-//   void MyScene::onEnter() { Layer::onEnter(); ads_.loadInterAd(this, nullptr); Root::get()->hideAds(1); }
+//   void MyScene::onEnter() { Layer::onEnter(); ads_.loadInterAd(this, nullptr);
+//   Root::get()->hideAds(1); }
 // On activation: "loadAd"(2) at once, "isOnLoading" false and "showAd"(2) 0.2 s later, the
 // loading screen gone at 0.3 s. The delays run on the layer's and the bar's actions, so they stop
 // with the scene. Missing images leave that part of the (hidden) screen out. Main thread only.

@@ -9,9 +9,13 @@ std::string& server() {
 }
 }  // namespace
 
-const std::string& Promotion::serverAddress() { return server(); }
+const std::string& Promotion::serverAddress() {
+    return server();
+}
 
-void Promotion::setServerAddress(std::string url) { server() = std::move(url); }
+void Promotion::setServerAddress(std::string url) {
+    server() = std::move(url);
+}
 
 Promotion* Promotion::get() {
     if (!s_instance) s_instance = new Promotion();

@@ -10,13 +10,20 @@ Root* Root::get() {
 }
 
 Root::Root() {
-    if (auto id = engine::JavaBridge::shared().callStaticString("getUniqueID", "()Ljava/lang/String;")) {
+    if (auto id =
+            engine::JavaBridge::shared().callStaticString("getUniqueID", "()Ljava/lang/String;")) {
         deviceId_ = *id;
     }
 }
 
-void Root::loadAds(int kind) { engine::JavaBridge::shared().callStaticVoid("loadAd", "(I)V", {kind}); }
+void Root::loadAds(int kind) {
+    engine::JavaBridge::shared().callStaticVoid("loadAd", "(I)V", {kind});
+}
 
-void Root::showAds(int kind) { engine::JavaBridge::shared().callStaticVoid("showAd", "(I)V", {kind}); }
+void Root::showAds(int kind) {
+    engine::JavaBridge::shared().callStaticVoid("showAd", "(I)V", {kind});
+}
 
-void Root::hideAds(int kind) { engine::JavaBridge::shared().callStaticVoid("hideAd", "(I)V", {kind}); }
+void Root::hideAds(int kind) {
+    engine::JavaBridge::shared().callStaticVoid("hideAd", "(I)V", {kind});
+}

@@ -57,9 +57,7 @@ protected:
     }
 
     void TearDown() override {
-        engine::Director::shared().reset();
-        // Fingers whose release was dropped in a fade stay down in the dispatcher: lift them.
-        for (int id = 0; id < 4; ++id) engine::EventDispatcher::shared().touchCancelled(id, {});
+        engine::Director::shared().reset();  // listeners, fingers down, scenes, actions
         engine::TextureCache::shared().removeAll();
         engine::KeyValueStore::shared().close();
         engine::Trace::shared().close();

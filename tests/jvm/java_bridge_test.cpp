@@ -122,7 +122,7 @@ std::vector<nlohmann::json> javaEvents() {
 }
 
 class JavaBridgeTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         testing::internal::CaptureStdout();

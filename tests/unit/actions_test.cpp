@@ -19,7 +19,7 @@ constexpr float kDt = 1.0f / 30;  // the headless frame, a float as the director
 
 // Actions through the real Node and ActionManager, on a running root.
 class ActionsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ActionManager::shared().clear();
         root->onEnter();

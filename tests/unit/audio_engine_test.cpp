@@ -59,7 +59,7 @@ std::vector<char> sineWav(double seconds, int rate = 22050) {
 // Shared pieces: the trace in memory, a quiet log, Files::shared() pointed at a folder of sounds
 // (tests/data/files plus a temporary folder the test writes into), restored afterwards.
 class AudioTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         engine::Trace::shared().openMemory();
@@ -184,7 +184,7 @@ TEST_F(AudioHeadlessTest, VolumeIsClampedKeptAndTraced) {
 // The SDL2_mixer backend on SDL's dummy driver: a real device as far as SDL_mixer knows, mixing in
 // real time, heard by no one. Mix's post-mix hook shows what reaches the speakers.
 class AudioDeviceTest : public AudioTest {
-  protected:
+protected:
     void SetUp() override {
         AudioTest::SetUp();
         const char* old = std::getenv("SDL_AUDIODRIVER");

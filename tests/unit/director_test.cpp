@@ -85,9 +85,8 @@ protected:
     }
     void TearDown() override {
         Director::shared().reset();
-        // The dispatcher keeps following fingers that went down and whose release was dropped in
-        // a fade; lift them so that later tests start with none down.
-        for (int id = 0; id < 4; ++id) EventDispatcher::shared().touchCancelled(id, {});
+        // Fingers whose release was dropped in a fade must not outlive the reset.
+        EXPECT_EQ(EventDispatcher::shared().touchCount(), 0u);
         Trace::shared().close();
     }
     static void frames(int n) {

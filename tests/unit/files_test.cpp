@@ -19,7 +19,7 @@ const std::string kData = std::string(MINIMART_TEST_DATA) + "/files/";
 
 // A private Files with root tests/data/files/root, so the shared instance is left alone.
 class FilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { files.setResourceRoot(kData + "root"); }
 
     std::string read(const std::string& name) { return files.readText(name).value_or("<none>"); }
@@ -126,7 +126,7 @@ TEST(FilesWritableDir, IsCreatedAndEndsWithSlash) {
 
 // Restores an environment variable when the test ends.
 class EnvGuard {
-  public:
+public:
     explicit EnvGuard(const char* name) : name_(name) {
         const char* v = std::getenv(name);
         had_ = v != nullptr;
@@ -134,7 +134,7 @@ class EnvGuard {
     }
     ~EnvGuard() { had_ ? setenv(name_, value_.c_str(), 1) : unsetenv(name_); }
 
-  private:
+private:
     const char* name_;
     bool had_ = false;
     std::string value_;

@@ -87,7 +87,7 @@ std::vector<std::string> logLines() {
 
 // A temporary folder per test, an in-memory trace and a quiet log.
 class KeyValueStoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "kv_store_test.XXXXXX").string();
         ASSERT_NE(mkdtemp(templ.data()), nullptr);

@@ -166,7 +166,7 @@ TEST(OptionsUsage, ListsEveryOptionTheParserTakes) {
 
 // Sets or clears environment variables for one test and puts them back afterwards.
 class OptionsDataDir : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
             const char* v = std::getenv(name);
@@ -184,7 +184,7 @@ class OptionsDataDir : public ::testing::Test {
         }
     }
 
-  private:
+private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

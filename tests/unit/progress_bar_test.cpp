@@ -23,7 +23,7 @@ const std::string kBar = std::string(MINIMART_TEST_DATA) + "/progress/bar.png";
 
 // Records what a node asks to draw.
 class RecordingRenderer : public Renderer {
-  public:
+public:
     struct Call {
         const Texture* texture;
         Rect src, dest;
@@ -38,7 +38,7 @@ class RecordingRenderer : public Renderer {
 };
 
 class ProgressBarTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         setLogQuiet(true);
         Trace::shared().openMemory();

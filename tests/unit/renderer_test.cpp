@@ -44,7 +44,7 @@ std::string str(Rgba c) {
 }
 
 class RendererTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         engine::Trace::shared().openMemory();
@@ -330,7 +330,7 @@ TEST_F(RendererTest, ExactFitStretchesTheWholeDesignAreaOntoASquareOutput) {
 
 // A node drawing a few coloured quads of one texture, as a particle system does.
 class QuadNode : public Node {
-  public:
+public:
     explicit QuadNode(std::shared_ptr<engine::Texture> t) : texture_(std::move(t)) {}
     void draw(engine::Renderer& r, const engine::Affine& world, float) const override {
         const engine::Quad quads[] = {
@@ -341,7 +341,7 @@ class QuadNode : public Node {
         r.drawQuads(*texture_, quads, world, engine::BlendMode::Normal);
     }
 
-  private:
+private:
     std::shared_ptr<engine::Texture> texture_;
 };
 

@@ -36,7 +36,8 @@ TEST(SceneFactory, BuildsTheLayerAsTheOnlyChildOrYieldsNull) {
 
 TEST(PhysicsWorld, EdgeBoxesMeetOnlyWhereTheirEdgesTouchAndTheListenerDecides) {
     PhysicsWorld world;
-    const EdgeBoxDef screen{.box = {{0, 0}, {960, 640}}, .material = {0.1f, 0.5f, 0.5f}, .border = 3};
+    const EdgeBoxDef screen{
+        .box = {{0, 0}, {960, 640}}, .material = {0.1f, 0.5f, 0.5f}, .border = 3};
     world.addEdgeBox(screen);
     // A small box well inside the screen's free space touches none of its edges.
     world.addEdgeBox({.box = {{400, 300}, {50, 50}}, .material = {}, .border = 1});

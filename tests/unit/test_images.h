@@ -50,7 +50,7 @@ inline void writeQuadrants(const fs::path& path, int w, int h) {
 
 // A fresh folder made the resource root (and writable directory) for the guard's lifetime.
 class ImageDir {
-  public:
+public:
     explicit ImageDir(const std::string& tag)
         : dir_(fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()))),
           oldRoot_(engine::Files::shared().resourceRoot()),
@@ -74,7 +74,7 @@ class ImageDir {
     const fs::path& path() const { return dir_; }
     fs::path operator/(const std::string& name) const { return dir_ / name; }
 
-  private:
+private:
     fs::path dir_;
     std::string oldRoot_;
     std::vector<std::string> oldPaths_;

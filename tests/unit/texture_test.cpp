@@ -18,7 +18,7 @@ using engine::TextureCache;
 using engine::Trace;
 
 class TextureTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         Trace::shared().openMemory();

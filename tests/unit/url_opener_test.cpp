@@ -47,7 +47,7 @@ TEST(UrlOpenerScheme, OnlyHttpAndHttpsWithAHost) {
 }
 
 class UrlOpenerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         engine::Trace::shared().openMemory();
@@ -75,7 +75,7 @@ TEST_F(UrlOpenerTest, HeadlessTracesEveryCallAndLogsRefusals) {
 // A temporary folder holding a fake xdg-open that writes each argument on its own line, and PATH
 // pointed at it for the test.
 class UrlOpenerDesktopTest : public UrlOpenerTest {
-  protected:
+protected:
     void SetUp() override {
         UrlOpenerTest::SetUp();
         dir = fs::temp_directory_path() / ("url_opener_" + std::to_string(getpid()));
