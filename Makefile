@@ -18,9 +18,10 @@ test: deps
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 
+# The window half of bench_render needs a display: without one it runs under Xvfb.
 bench: build
 	./build/release/bench_frames
-	./build/release/bench_render
+	if [ -n "$$DISPLAY" ]; then ./build/release/bench_render; else xvfb-run -a ./build/release/bench_render; fi
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
