@@ -1,6 +1,5 @@
 #include "app/app_delegate.h"
 
-#include "app/first_scene.h"
 #include "common/keys.h"
 #include "engine/director.h"
 #include "engine/files.h"
@@ -8,6 +7,8 @@
 #include "engine/scene.h"
 #include "engine/scene_registry.h"
 #include "promotion/promotion.h"
+#include "scenes/menu/character_selection.h"
+#include "scenes/menu/main_menu.h"
 
 using namespace engine;
 
@@ -34,7 +35,7 @@ bool AppDelegate::didFinishLaunching() {
         Files::shared().addSearchPath(path);
     }
     // 6. Built before the keys of the run are reset, so it sees what the last run left.
-    std::unique_ptr<Scene> first = FirstScene::createScene();
+    std::unique_ptr<Scene> first = MainMenu::createScene();
     // 7.
     auto& store = KeyValueStore::shared();
     store.setBool(keys::downloadBigBanner, false);
@@ -62,5 +63,6 @@ void minimartNativeStart() {
 }
 
 void registerScenes() {
-    SceneRegistry::shared().add("FirstScene", &FirstScene::createScene);
+    SceneRegistry::shared().add("MainMenu", &MainMenu::createScene);
+    SceneRegistry::shared().add("GamePlayScenceSelection", &GamePlayScenceSelection::createScene);
 }

@@ -220,10 +220,10 @@ void Director::afterNextRender(std::function<void(SdlRenderer&)> callback) {
     afterRender_.push_back(std::move(callback));
 }
 
-void Director::render() {
+void Director::render(bool force) {
     if (!renderer_) return;
     auto& capture = ScreenCapture::shared();
-    if (!renderEveryFrame_ && afterRender_.empty() && !capture.pending()) return;
+    if (!force && !renderEveryFrame_ && afterRender_.empty() && !capture.pending()) return;
     renderer_->beginFrame();
     // Fade through black: the old scene darkens over the first half, the new one brightens over
     // the second half.
@@ -266,6 +266,7 @@ void Director::reset() {
     EventDispatcher::shared().forgetTouches();
     view_.reset();
     displayStats_ = false;
+    accelerometer_ = false;
     design_ = {960, 640};
     interval_ = 1.0f / 60;
     animating_ = true;

@@ -52,6 +52,9 @@ public:
     // Output pixels (origin top-left, y down) to design units (origin bottom-left), exact fit.
     Vec2 frameToDesign(Vec2 pixel) const;
     void setDisplayStats(bool on) { displayStats_ = on; }
+    // Whether the platform should deliver accelerometer samples (the desktop has none to give).
+    void setAccelerometerEnabled(bool on) { accelerometer_ = on; }
+    bool accelerometerEnabled() const { return accelerometer_; }
     bool displayStats() const { return displayStats_; }
 
     // ---- frame loop ----
@@ -91,6 +94,8 @@ public:
     SdlRenderer* renderer() const { return renderer_; }
     // Runs once after the next rendered frame (screen captures, script shots).
     void afterNextRender(std::function<void(SdlRenderer&)> callback);
+    // Draws the scene as the last frame left it, now, without running a frame (headless shots).
+    void renderNow() { render(true); }
 
     // ---- ending ----
     // Ends the run after this frame; `reason` goes to the trace's exit event.
@@ -114,11 +119,12 @@ private:
     void stepTransition(double dt);
     void enterScene(Scene& scene);
     void readyScene(Scene& scene);
-    void render();
+    void render(bool force = false);
 
     std::unique_ptr<View> view_;
     Size design_{960, 640};
     bool displayStats_ = false;
+    bool accelerometer_ = false;
     float interval_ = 1.0f / 60;
     bool animating_ = true;
     double time_ = 0;

@@ -66,7 +66,6 @@ public:
             execute(command);
             if (outcome_) return *outcome_;
         }
-        if (shotsPending_ > 0) frame();
         if (outcome_) return *outcome_;
         if (options_.seconds) {
             while (!outcome_) frame();
@@ -171,15 +170,14 @@ private:
     }
 
     void shot(const ScriptCommand& c) {
-        const std::filesystem::path dir(options_.shotsDir);
-        const std::filesystem::path file = dir / c.name;
+        const std::filesystem::path file = std::filesystem::path(options_.shotsDir) / c.name;
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
-        ++shotsPending_;
-        director().afterNextRender([this, path = file.string()](SdlRenderer& renderer) {
-            --shotsPending_;
+        // The scene as the last frame left it: the clock does not move for a shot.
+        director().afterNextRender([path = file.string()](SdlRenderer& renderer) {
             savePng(renderer.readPixels(), path);
         });
+        director().renderNow();
     }
 
     void execute(const ScriptCommand& c) {
@@ -255,7 +253,6 @@ private:
     const Options& options_;
     Script script_;
     std::optional<Outcome> outcome_;
-    int shotsPending_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,10 @@ int PhysicsWorld::addEdgeBox(const EdgeBoxDef& def) {
     return nextId_++;
 }
 
+void PhysicsWorld::removeBody(int id) {
+    std::erase_if(bodies_, [id](const PhysicsBody& b) { return b.id == id; });
+}
+
 namespace {
 // The outer rectangle of an edge box, its border included.
 Rect outer(const EdgeBoxDef& d) {

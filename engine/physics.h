@@ -40,6 +40,8 @@ class PhysicsWorld {
 public:
     // Returns the new body's id.
     int addEdgeBox(const EdgeBoxDef& def);
+    // Removes a body; an unknown id is ignored.
+    void removeBody(int id);
     const std::vector<PhysicsBody>& bodies() const { return bodies_; }
     // Called for each new contact; returning false rejects it.
     void setContactListener(std::function<bool(const Contact&)> onContactBegin) {

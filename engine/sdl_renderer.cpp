@@ -173,11 +173,38 @@ void SdlRenderer::drawImage(const Texture& texture, const Rect& src, const Rect&
         vertex(m, {dest.maxX(), dest.maxY()}, u1, vTop, color),
         vertex(m, {dest.minX(), dest.maxY()}, u0, vTop, color),
     };
+    if (software_ && copyUpright(tex, src, v, color.a)) return;
     vertices_.clear();
     indices_.clear();
     appendQuad(v);
     SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()),
                        indices_.data(), static_cast<int>(indices_.size()));
+}
+
+bool SdlRenderer::copyUpright(SDL_Texture* tex, const Rect& src, const SDL_Vertex (&v)[4],
+                              Uint8 alpha) {
+    // SDL's software rasteriser maps large textured triangles wrongly (a full-screen picture comes
+    // out squeezed, with a seam along the diagonal). Upright pictures, the common case, go through
+    // its plain copy instead, which is exact and faster; turned ones stay on triangles.
+    constexpr float kEps = 0.01f;
+    const SDL_FPoint a = v[0].position, b = v[1].position, d = v[3].position;
+    if (std::abs(b.y - a.y) > kEps || std::abs(d.x - a.x) > kEps) return false;
+    const SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, d.y), std::abs(b.x - a.x),
+                        std::abs(d.y - a.y)};
+    const SDL_Rect from{static_cast<int>(std::lround(src.minX())),
+                        static_cast<int>(std::lround(src.minY())),
+                        static_cast<int>(std::lround(src.size.width)),
+                        static_cast<int>(std::lround(src.size.height))};
+    if (from.w <= 0 || from.h <= 0) return true;  // nothing of the picture to show
+    // v[0] is the picture's bottom-left corner: on screen (y down) it lies right of or above
+    // the opposite corner only when the picture is mirrored.
+    int flip = SDL_FLIP_NONE;
+    if (b.x < a.x) flip |= SDL_FLIP_HORIZONTAL;
+    if (d.y > a.y) flip |= SDL_FLIP_VERTICAL;
+    SDL_SetTextureAlphaMod(tex, alpha);
+    SDL_RenderCopyExF(renderer_, tex, &from, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureAlphaMod(tex, 255);
+    return true;
 }
 
 void SdlRenderer::appendQuad(const SDL_Vertex (&v)[4]) {

@@ -23,6 +23,8 @@
 #include "engine/renderer.h"
 #include "engine/surface.h"
 
+#include <SDL_stdinc.h>
+
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -84,6 +86,8 @@ private:
     SDL_Texture* prepare(const Texture& texture, BlendMode blend);
     // Adds one quad (bottom-left, bottom-right, top-right, top-left) to the vertex buffers.
     void appendQuad(const SDL_Vertex (&v)[4]);
+    // Software renderer only: an upright picture as a plain copy; false if it is turned.
+    bool copyUpright(SDL_Texture* tex, const Rect& src, const SDL_Vertex (&v)[4], Uint8 alpha);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* target_ = nullptr;  // the off-screen surface, owned; null for a window

@@ -14,8 +14,8 @@ check() {  # check NAME CONDITION...
 has() { grep -q -- "$2" "$1"; }
 
 cat > "$work/play.txt" <<'SCRIPT'
-# sound button of the first scene, then Back, background and a shot
-ready FirstScene
+# sound button of the title screen, then Back, background and a shot
+ready MainMenu
 tap 50 70
 wait 0.5
 set isAdShowing true
@@ -33,7 +33,7 @@ run "$work/trace1.jsonl" data1; status=$?
 check "script run exits 0" test $status -eq 0
 check "last line is exit by script" sh -c "tail -n 1 '$work/trace1.jsonl' | grep -q '\"reason\":\"script\"'"
 check "launch resets the four keys" has "$work/trace1.jsonl" '"key":"exitVisible","value":false'
-check "first scene enters at 0" has "$work/trace1.jsonl" '{"t":0.0,"ev":"enter","scene":"FirstScene"}'
+check "title screen enters at 0" has "$work/trace1.jsonl" '{"t":0.0,"ev":"enter","scene":"MainMenu"}'
 check "tap reaches the engine" has "$work/trace1.jsonl" '"ev":"touch","id":0,"phase":"began","x":50.0,"y":70.0'
 check "set is traced with its JSON type" has "$work/trace1.jsonl" '"ev":"set","key":"isAdShowing","value":true'
 check "back key is traced" has "$work/trace1.jsonl" '"ev":"key","key":"back"'

@@ -1,0 +1,41 @@
+#include "common/scene_setup.h"
+
+#include "engine/director.h"
+#include "engine/particle_system.h"
+#include "engine/physics_node.h"
+#include "engine/scene.h"
+#include "engine/timeline.h"
+#include "engine/layout.h"
+
+using namespace engine;
+
+namespace scenesetup {
+
+void ignoreAccelerometer(Layer& layer) {
+    Director::shared().setAccelerometerEnabled(true);
+    auto listener = AccelerationListener::create();
+    listener->onAcceleration = [](const Acceleration&) {};
+    EventDispatcher::shared().addAccelerationListener(std::move(listener), &layer);
+}
+
+void addScreenBorder(Layer& layer, Size size, Vec2 centre) {
+    auto border = EdgeBoxNode::create(centredEdgeBox(size, {0.1f, 0.5f, 0.5f}, 3));
+    border->placeAt(centre);
+    layer.addChild(std::move(border));
+}
+
+Timeline* runPaused(Node* node, const std::string& file) {
+    if (!node) return nullptr;
+    Timeline* timeline = runTimeline(*node, loadTimeline(file));
+    if (timeline) timeline->gotoFrameAndPause(0);
+    return timeline;
+}
+
+ParticleSystem* addStopped(Layer& layer, std::unique_ptr<ParticleSystem> ps, Vec2 p, int z) {
+    ps->placeAt(p);
+    ParticleSystem* added = layer.addChild(std::move(ps), z);
+    added->stopSystem();
+    return added;
+}
+
+}  // namespace scenesetup

@@ -1,0 +1,146 @@
+#include "scenes/menu/character_selection.h"
+
+#include "common/keys.h"
+#include "common/scene_setup.h"
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/kv_store.h"
+#include "engine/layout.h"
+#include "engine/log.h"
+#include "engine/particle_system.h"
+#include "engine/physics.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/timeline.h"
+#include "promotion/exit_menu.h"
+#include "promotion/root.h"
+#include "scenes/menu/main_menu.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kTap = "sounds/selection.mp3";
+}  // namespace
+
+std::unique_ptr<Scene> GamePlayScenceSelection::createScene() {
+    auto scene = Scene::createWithPhysics();
+    auto layer = std::make_unique<GamePlayScenceSelection>(scene->physicsWorld());
+    if (!layer->init()) return nullptr;
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+bool GamePlayScenceSelection::init() {
+    if (!Layer::init()) return false;
+    TextureCache::shared().removeAll();
+    setPhyWorld(world_);
+    if (world_) {
+        // Nothing touches anything here: every contact is turned down.
+        world_->setContactListener([](const Contact&) { return false; });
+    }
+    scenesetup::ignoreAccelerometer(*this);
+    scenesetup::listenToTouches(*this);
+
+    auto root = loadLayout("selectionScene.csb");
+    root->placeAt({480, 320});
+    root->setAnchor({0.5f, 0.5f});
+    root_ = addChild(std::move(root), 0);
+    rootTimeline_ = scenesetup::runPaused(root_, "selectionScene.csb");
+
+    lights_ = root_->childByName("lights");
+    lightsTimeline_ = scenesetup::runPaused(lights_, "lightsLayer.csb");
+    for (int i = 0; i < 3; ++i) {
+        characters_[i] = root_->childByName("character" + std::to_string(i + 1));
+    }
+    LoadButton();
+    return true;
+}
+
+void GamePlayScenceSelection::setPhyWorld(PhysicsWorld* world) {
+    world_ = world;
+    scenesetup::addScreenBorder(*this, Director::shared().visibleSize(), {480, 320});
+}
+
+void GamePlayScenceSelection::LoadButton() {
+    auto home = Sprite::create("home.png");
+    home->setName("home");
+    home->placeAt({180, 50});
+    home_ = addChild(std::move(home), 1);
+    ads_.addSoundButton(250, 50, this);
+    dressUpEnd_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/DressUpEnd.plist"),
+                                         {480, 320}, 5);
+    touchEffect_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/tinyExp.plist"),
+                                          {480, 320}, 6);
+    dressExp_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/dressExp.plist"),
+                                       {510, 50}, 6);
+}
+
+void GamePlayScenceSelection::onEnter() {
+    ads_.loadInterAd(this, nullptr);
+    Root::get()->hideAds(1);
+    if (auto dialog = exitMenu::createExitMenu(nullptr, this)) {
+        dialog->setGlobalZOrder(10);
+        exit_ = addChild(std::move(dialog), 30);
+    }
+    Layer::onEnter();
+}
+
+void GamePlayScenceSelection::onEnterTransitionDidFinish() {
+    Layer::onEnterTransitionDidFinish();
+    ads_.playEffect("sounds/speaking-sound/choose-girl.MP3", false);
+    runAction(Sequence::create(
+        Delay::create(1.0f), Callback::create([this] {
+            if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
+        }),
+        Delay::create(2.0f), Callback::create([this] {
+            if (lightsTimeline_) lightsTimeline_->play("lightsMovingAnim", true);
+            if (rootTimeline_) rootTimeline_->play("charactersScaleAnim", true);
+        })));
+}
+
+void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
+    // The board selection scene is not part of the game yet: every leaving step runs but the switch.
+    if (stopIntro) {
+        ads_.disableSceneTouch();
+        stopAllActions();
+        ads_.stopAllEffect();
+        EventDispatcher::shared().removeAll();
+    } else {
+        ads_.beginLeaving(true);
+    }
+    ads_.playEffect(kTap, false);
+}
+
+bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
+    log(" __ %d  __ e = %d", KeyValueStore::shared().getBool(keys::touchState, true) ? 1 : 0, 0);
+    const Vec2 p = toNodeSpace(touch.location);
+    if (touchEffect_) {
+        touchEffect_->setPosition(p);
+        touchEffect_->resetSystem();
+    }
+    // Every button is tested: a point inside two of them triggers both, in this order.
+    if (home_ && home_->boundingBox().contains(p)) {
+        ads_.disableSceneTouch();
+        stopAllActions();
+        ads_.stopAllEffect();
+        ads_.playEffect(kTap, false);
+        EventDispatcher::shared().removeAll();
+        ads_.runWithInterScene(MainMenu::createScene());
+    }
+    auto hit = [&](int i) {
+        const Node* girl = characters_[i];
+        return girl && girl->boundingBox().contains(p);
+    };
+    if (hit(0)) leaveForBoards(false);
+    if (hit(1)) leaveForBoards(true);
+    if (hit(2)) leaveForBoards(true);
+    return true;
+}
+
+void GamePlayScenceSelection::onTouchMoved(const Touch& touch) {
+    if (touchEffect_) touchEffect_->placeAt(toNodeSpace(touch.location));
+}
+
+void GamePlayScenceSelection::onTouchEnded(const Touch&) {
+    if (touchEffect_) touchEffect_->stopSystem();
+}

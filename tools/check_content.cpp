@@ -1,0 +1,189 @@
+// check-content: checks the layout documents and files in assets/ against what the scenes need of
+// them, so a layout edited in the wrong way fails the build's tests instead of a child's game.
+//
+//   check-content --assets assets tools/needs/*.json
+//
+// Each needs file lists layouts with the node paths, animations and frames a scene relies on, the
+// visibility some nodes must have at frame 0, how the root must be placed, and the files that must
+// be found through the search paths (the same ones the game appends at launch). Exit status 0 when
+// every need is met, 1 with one line per problem otherwise, 2 for bad arguments or a bad needs file.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/files.h"
+#include "engine/layout.h"
+#include "engine/log.h"
+#include "engine/timeline.h"
+
+using engine::Node;
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> problems;
+
+void problem(const std::string& where, const std::string& what) { problems.push_back(where + ": " + what); }
+
+// The node at a '/' path below `root` (each part the first match, depth first, under the previous).
+const Node* findPath(const Node& root, const std::string& path) {
+    const Node* n = &root;
+    std::stringstream parts(path);
+    for (std::string part; n && std::getline(parts, part, '/');) n = n->findByName(part);
+    return n;
+}
+
+bool near(float a, float b) { return a - b < 1e-3f && b - a < 1e-3f; }
+
+void checkLayout(const json& need) {
+    const std::string file = need.value("file", "");
+    if (file.empty()) {
+        problem("needs", "a layout without \"file\"");
+        return;
+    }
+    if (engine::Files::shared().fullPath(file).empty()) {
+        problem(file, "not found through the search paths");
+        return;
+    }
+    std::unique_ptr<Node> root = engine::loadLayout(file);
+    std::unique_ptr<engine::Timeline> owned = engine::loadTimeline(file);
+    engine::Timeline* timeline = engine::runTimeline(*root, std::move(owned));
+    if (timeline) timeline->gotoFrameAndPause(0);
+
+    for (const auto& name : need.value("children", json::array())) {
+        if (!root->childByName(name.get<std::string>())) {
+            problem(file, "no node \"" + name.get<std::string>() + "\" directly under the root");
+        }
+    }
+    for (const auto& path : need.value("nodes", json::array())) {
+        if (!findPath(*root, path.get<std::string>())) {
+            problem(file, "no node at \"" + path.get<std::string>() + "\"");
+        }
+    }
+    const int frames = timeline ? timeline->data().frameCount : 0;
+    for (const auto& name : need.value("animations", json::array())) {
+        const engine::Animation* a = timeline ? timeline->animation(name.get<std::string>()) : nullptr;
+        if (!a) {
+            problem(file, "no animation \"" + name.get<std::string>() + "\"");
+        } else if (a->start < 0 || a->end < a->start || a->end >= frames) {
+            problem(file, "animation \"" + a->name + "\" lies outside the timeline's " +
+                              std::to_string(frames) + " frames");
+        }
+    }
+    for (const auto& f : need.value("frames", json::array())) {
+        const int frame = f.get<int>();
+        if (frame < 0 || frame >= frames) {
+            problem(file, "frame " + std::to_string(frame) + " lies outside the timeline's " +
+                              std::to_string(frames) + " frames");
+        }
+    }
+    // Visibility at frame 0, with the timeline applied (the pose the scene starts from).
+    const json visibility = need.value("visibleAtStart", json::object());
+    for (const auto& [path, visible] : visibility.items()) {
+        const Node* n = findPath(*root, path);
+        if (n && n->isVisible() != visible.get<bool>()) {
+            problem(file, "\"" + path + "\" must start " + (visible.get<bool>() ? "visible" : "hidden"));
+        }
+    }
+    if (const json r = need.value("root", json::object()); !r.empty()) {
+        if (r.value("atOrigin", false) && !(near(root->position().x, 0) && near(root->position().y, 0))) {
+            problem(file, "the root must sit at the origin");
+        }
+        if (r.value("unscaled", false) &&
+            !(near(root->scaleX(), 1) && near(root->scaleY(), 1) && near(root->rotation(), 0))) {
+            problem(file, "the root must be unscaled and unturned");
+        }
+        if (r.contains("size")) {
+            const engine::Size s = root->contentSize();
+            if (!near(s.width, r["size"][0].get<float>()) || !near(s.height, r["size"][1].get<float>())) {
+                problem(file, "the root must be " + r["size"].dump() + " in size");
+            }
+        }
+    }
+    // Buttons that the scene tests without looking at visibility must be off the screen (or of no
+    // size) in the poses named: "start" (frame 0) or an animation's last frame. The root is placed
+    // as the scene places it.
+    if (const json reach = need.value("outOfReach", json::object()); !reach.empty() && timeline) {
+        if (reach.contains("position")) {
+            root->placeAt({reach["position"][0].get<float>(), reach["position"][1].get<float>()});
+        }
+        if (reach.contains("anchor")) {
+            root->setAnchor({reach["anchor"][0].get<float>(), reach["anchor"][1].get<float>()});
+        }
+        const engine::Rect screen{{0, 0}, {960, 640}};
+        for (const auto& pose : reach.value("at", json::array())) {
+            const std::string name = pose.get<std::string>();
+            const engine::Animation* a = timeline->animation(name);
+            if (name != "start" && !a) continue;  // reported above when it is needed
+            timeline->gotoFrameAndPause(name == "start" ? 0 : a->end);
+            for (const auto& path : reach.value("nodes", json::array())) {
+                const Node* n = findPath(*root, path.get<std::string>());
+                if (!n) continue;
+                const engine::Rect box = n->worldBoundingBox();
+                const bool noSize = box.size.width <= 0 || box.size.height <= 0;
+                if (!noSize && box.intersects(screen)) {
+                    problem(file, "\"" + path.get<std::string>() + "\" is within reach of touches at " + name);
+                }
+            }
+        }
+        timeline->gotoFrameAndPause(0);
+    }
+    // Nodes whose boxes the scene tests against each other must not overlap.
+    for (const auto& pair : need.value("apart", json::array())) {
+        const Node* a = findPath(*root, pair[0].get<std::string>());
+        const Node* b = findPath(*root, pair[1].get<std::string>());
+        if (a && b && a->parent() == b->parent() && a->boundingBox().intersects(b->boundingBox())) {
+            problem(file, "\"" + pair[0].get<std::string>() + "\" and \"" + pair[1].get<std::string>() +
+                              "\" overlap");
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string assets;
+    std::vector<std::string> needsFiles;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--assets" && i + 1 < argc) {
+            assets = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-') {
+            needsFiles.push_back(arg);
+        } else {
+            std::fprintf(stderr, "check-content: unexpected argument '%s'\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (assets.empty() || needsFiles.empty()) {
+        std::fprintf(stderr, "usage: check-content --assets DIR NEEDS.json...\n");
+        return 2;
+    }
+    engine::setLogQuiet(true);
+    auto& files = engine::Files::shared();
+    files.setResourceRoot(assets);
+    for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
+        files.addSearchPath(path);
+    }
+    for (const std::string& needsFile : needsFiles) {
+        std::ifstream in(needsFile);
+        const json needs = json::parse(in, nullptr, false);
+        if (needs.is_discarded() || !needs.is_object()) {
+            std::fprintf(stderr, "check-content: %s is not a JSON object\n", needsFile.c_str());
+            return 2;
+        }
+        for (const auto& layout : needs.value("layouts", json::array())) checkLayout(layout);
+        for (const auto& name : needs.value("files", json::array())) {
+            if (files.fullPath(name.get<std::string>()).empty()) {
+                problem(name.get<std::string>(), "not found through the search paths");
+            }
+        }
+    }
+    for (const std::string& p : problems) std::printf("check-content: %s\n", p.c_str());
+    std::printf("check-content: %zu problem(s) in %zu needs file(s)\n", problems.size(), needsFiles.size());
+    return problems.empty() ? 0 : 1;
+}
