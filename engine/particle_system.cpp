@@ -132,7 +132,7 @@ void ParticleSystem::emitOne() {
     const ParticleConfig& c = config_;
     Particle p;
     p.life = vary(c.life, c.lifeVariance);
-    
+    if (!(p.life > 0)) return;  // dead at birth
     p.position = position() + Vec2{vary(0, c.positionVariance.x), vary(0, c.positionVariance.y)};
     const float angle = vary(c.angle, c.angleVariance) * kPi / 180;
     const float speed = vary(c.speed, c.speedVariance);

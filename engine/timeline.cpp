@@ -162,7 +162,7 @@ double Timeline::step(double dt) {
             frame_ = a->start;
         } else {
             // Keep the part past the end, so that a loop does not lose time at each turn.
-            frame_ = a->start;
+            frame_ = a->start + std::fmod(std::max(0.0, frame_ - a->end), length);
             if (frame_ >= a->end - kFrameSlack) frame_ = a->start;
         }
     }

@@ -312,6 +312,11 @@ TEST_F(ParticleTest, ParticlesDieAtTheEndOfTheirLife) {
         s->advance(kFrame);
         EXPECT_NEAR(static_cast<double>(s->particleCount()), 5, 1);
     }
+    // No life at all: nothing is ever alive, nothing drawn.
+    c.life = 0;
+    auto stillborn = make(c);
+    run(*stillborn, 1);
+    EXPECT_EQ(stillborn->particleCount(), 0u);
 }
 
 TEST_F(ParticleTest, StopSystemLetsTheLiveParticlesFinish) {

@@ -97,7 +97,8 @@ TEST_F(TimelineTest, PlayingOnceEndsExactlyOnTheLastFrameOnTime) {
         int steps;  // frames of the 1/30 s clock until the end is reached
     };
     const Case cases[] = {
-        {30, 0, 30, 30}, {24, 0, 24, 30}, {24, 6, 30, 30}, {60, 10, 100, 45}, {24, 0, 10, 13},
+        {30, 0, 30, 30}, {24, 0, 24, 30}, {24, 6, 30, 30}, {60, 10, 100, 45},
+        {24, 0, 10, 13}, {3, 0, 1, 10},  // ten steps of 0.1 frame sum to a hair below 1 in double
     };
     for (const double dt : {static_cast<double>(kFloatDt), kDoubleDt}) {
         for (const Case& c : cases) {
