@@ -21,6 +21,7 @@ test: deps
 # The window half of bench_render needs a display: without one it runs under Xvfb.
 bench: build
 	./build/release/bench_frames
+	./build/release/bench_layout
 	if [ -n "$$DISPLAY" ]; then ./build/release/bench_render; else xvfb-run -a ./build/release/bench_render; fi
 
 format:
