@@ -1,4 +1,4 @@
-// Cost of a frame of a particle system with 1,000 live particles (600 born a second, living about
+// Cost of a frame of a particle system with 1,000 live particles (900 born a second, living about
 // 2 s, capped at 1,000: always full, with deaths and births every frame): the advance alone, and
 // the advance plus drawing the frame, off-screen (SDL's software renderer, what headless captures
 // use) and in a window (hardware, or Mesa's llvmpipe under Xvfb: `xvfb-run -a
@@ -39,7 +39,7 @@ std::shared_ptr<engine::Texture> makeDisc() {
 // A fountain over the whole screen, with every variance in use so each birth does full work.
 engine::ParticleConfig fountain() {
     engine::ParticleConfig c;
-    c.emissionRate = 600;
+    c.emissionRate = 900;
     c.maxParticles = 1000;
     c.life = 2, c.lifeVariance = 0.3f;
     c.angle = 90, c.angleVariance = 60;

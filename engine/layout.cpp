@@ -109,7 +109,7 @@ std::unique_ptr<Node> TreeLoader::entry(const json& object, const std::string& f
         const std::string childWhere = where + "/" + (named ? name->get<std::string>() : index);
         std::unique_ptr<Node> child = entry(c, file, childWhere, depth + 1);
         const int z = child->localZOrder();
-        node->addChild(std::move(child), 0);
+        node->addChild(std::move(child), z);
     }
     return node;
 }
