@@ -18,11 +18,15 @@ test: deps
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 
-# The window half of bench_render needs a display: without one it runs under Xvfb.
+# The window halves of bench_render and bench_particles need a display: without one they run
+# under Xvfb.
+WITH_DISPLAY = $(if $(DISPLAY),,xvfb-run -a)
+
 bench: build
 	./build/release/bench_frames
 	./build/release/bench_layout
-	if [ -n "$$DISPLAY" ]; then ./build/release/bench_render; else xvfb-run -a ./build/release/bench_render; fi
+	$(WITH_DISPLAY) ./build/release/bench_render
+	$(WITH_DISPLAY) ./build/release/bench_particles
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -373,6 +373,36 @@ TEST_F(RendererTest, TextureOutlivesTheRendererItWasUploadedTo) {
     texture.reset();  // frees its one live GPU copy, nothing twice
 }
 
+TEST_F(RendererTest, FullScreenPicturesAndMirroredOnesLandExactly) {
+    // SDL's software triangles map a screen-sized picture wrongly (squeezed, with a seam along the
+    // diagonal); every background is one. The corners of each quarter must be where they belong,
+    // upright and mirrored.
+    testimg::writeQuadrants(dir / "screen.png", 960, 640);
+    struct Case {
+        const char* name;
+        float sx, sy;
+        Rgba topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const std::vector<Case> cases = {
+        {"upright", 1, 1, kRed, kGreen, kBlue, kWhite},
+        {"mirrored in x", -1, 1, kGreen, kRed, kWhite, kBlue},
+        {"mirrored in y", 1, -1, kBlue, kWhite, kRed, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        engine::Node::collectRemoved();
+        add("screen.png", {480, 320})->setScale(c.sx, c.sy);
+        const Surface frame = render();
+        EXPECT_EQ(str(at(frame, 2, 637)), str(c.topLeft));
+        EXPECT_EQ(str(at(frame, 957, 637)), str(c.topRight));
+        EXPECT_EQ(str(at(frame, 2, 2)), str(c.bottomLeft));
+        EXPECT_EQ(str(at(frame, 957, 2)), str(c.bottomRight));
+        EXPECT_EQ(str(at(frame, 478, 322)), str(c.topLeft));  // both sides of the centre
+        EXPECT_EQ(str(at(frame, 482, 318)), str(c.bottomRight));
+    }
+}
+
 class CaptureTest : public RendererTest {};
 
 TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions) {
@@ -418,7 +448,7 @@ TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions
                            frame.data() + y * frame.pitch(), frame.pitch()) == 0;
     SDL_FreeSurface(rgba);
     EXPECT_TRUE(same) << "the PNG's pixels differ from the frame's";
-    EXPECT_EQ(at(frame, 440, 320), kRed);  // and the frame was not blank
+    EXPECT_EQ(at(frame, 440, 335), kRed);  // and the frame was not blank (inside the red quarter)
 
     capture.runCompletions();
     EXPECT_EQ(calls, 1);  // each completion runs once
