@@ -9,6 +9,9 @@
 #include "promotion/promotion.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
+#include "scenes/shopping/crockery_shopping.h"
+#include "scenes/shopping/grocery_shopping.h"
+#include "scenes/shopping/vegn_fruits_shopping.h"
 
 using namespace engine;
 
@@ -65,4 +68,10 @@ void minimartNativeStart() {
 void registerScenes() {
     SceneRegistry::shared().add("MainMenu", &MainMenu::createScene);
     SceneRegistry::shared().add("GamePlayScenceSelection", &GamePlayScenceSelection::createScene);
+    SceneRegistry::shared().add("GamePlaySceneGroceryShopping",
+                                &GamePlaySceneGroceryShopping::createScene);
+    SceneRegistry::shared().add("GamePlaySceneVegnFruitsShopping",
+                                &GamePlaySceneVegnFruitsShopping::createScene);
+    SceneRegistry::shared().add("GamePlaySceneCrockeryShopping",
+                                &GamePlaySceneCrockeryShopping::createScene);
 }

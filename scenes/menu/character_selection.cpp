@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/particle_system.h"
 #include "engine/physics.h"
+#include "engine/scene_registry.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/timeline.h"
@@ -99,7 +100,6 @@ void GamePlayScenceSelection::onEnterTransitionDidFinish() {
 }
 
 void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
-    // The board selection scene is not part of the game yet: every leaving step runs but the switch.
     if (stopIntro) {
         ads_.disableSceneTouch();
         stopAllActions();
@@ -109,6 +109,14 @@ void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
         ads_.beginLeaving(true);
     }
     ads_.playEffect(kTap, false);
+    // Found by name: until the board selection is part of the game there is nothing to switch to,
+    // and every other leaving step still runs.
+    auto boards = SceneRegistry::shared().create("GamePlayScenceSelectionSecond");
+    if (stopIntro) {
+        ads_.runWithInterScene(std::move(boards));
+    } else {
+        ads_.runScene(std::move(boards));
+    }
 }
 
 bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {

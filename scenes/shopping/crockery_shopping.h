@@ -1,0 +1,19 @@
+// GamePlaySceneCrockeryShopping: 11 pieces of crockery into the cart; the girl turns around after
+// the 6th, and everything is in the cart with a happy loop. The buttons stand in a column at the
+// left edge; the next button opens the cashier counter. Built with createScene(). Main thread only.
+#pragma once
+
+#include "scenes/shopping/shopping_scene.h"
+
+class GamePlaySceneCrockeryShopping : public ShoppingScene {
+public:
+    static std::unique_ptr<engine::Scene> createScene();
+    GamePlaySceneCrockeryShopping();
+    std::string_view className() const override { return "GamePlaySceneCrockeryShopping"; }
+
+protected:
+    void findNodesBeforeItems() override;
+    void dragRule(int k) override;
+    bool extraSteps(int k) override;
+    void completion() override;
+};

@@ -1,0 +1,243 @@
+#include "scenes/shopping/shopping_scene.h"
+
+#include "common/keys.h"
+#include "common/scene_setup.h"
+#include "engine/actions.h"
+#include "engine/event_dispatcher.h"
+#include "engine/kv_store.h"
+#include "engine/layout.h"
+#include "engine/log.h"
+#include "engine/particle_system.h"
+#include "engine/scene_registry.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/timeline.h"
+#include "promotion/root.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kTap = "sounds/selection.mp3";
+constexpr const char* kHome = "GamePlayScenceSelectionSecond";
+
+// The eleven effects every shopping scene has, in the order they are made and added.
+struct Effect {
+    const char* file;
+    Vec2 at;
+    bool running;
+};
+constexpr Effect kEffects[] = {
+    {"particles/new/ExStar1.plist", {480, 320}, true},  // touch burst
+    {"particles/shineStar.plist", {410, 200}, false},
+    {"particles/explosion.plist", {480, 320}, false},  // completion burst
+    {"particles/explosion_1.plist", {480, 320}, false},  // drop burst
+    {"particles/explosion_2.plist", {480, 320}, false},
+    {"particles/explosion1.plist", {480, 320}, false},
+    {"particles/explosion4.plist", {480, 320}, false},
+    {"particles/explosionN.plist", {480, 320}, false},
+    {"particles/expN1.plist", {480, 320}, false},
+    {"particles/expN3.plist", {480, 320}, false},
+    {"particles/bubble.plist", {380, 725}, false},
+};
+constexpr int kTouchBurst = 0, kCompletionBurst = 2, kDropBurst = 3;
+
+std::string dropSound(int n) {
+    return "sounds/accessory-sound/drag-items (" + std::to_string(n) + ").mp3";
+}
+
+}  // namespace
+
+ShoppingScene::ShoppingScene(const ShoppingData& data) : data_(data) {}
+
+ShoppingScene::~ShoppingScene() = default;
+
+bool ShoppingScene::init() {
+    if (!Layer::init()) return false;
+    TextureCache::shared().removeAll();
+    scenesetup::ignoreAccelerometer(*this);
+    scenesetup::listenToTouches(*this);
+    for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::create(e.file));
+
+    const std::size_t n = data_.items.size();
+    enabled_.assign(n, false);
+    held_.assign(n, false);
+
+    // Covers whatever might show above the design area on a screen that stretches further.
+    auto black = Sprite::create("black.png");
+    black->setAnchor({0, 0});
+    black->setScale(9.8f, 10);
+    black->placeAt({0, 640});
+    addChild(std::move(black), 20);
+
+    pendingRoot_ = loadLayout(data_.layout);
+    root_ = pendingRoot_.get();
+    timeline_ = scenesetup::runPaused(root_, data_.layout);
+
+    cart_ = rootChild("intersectDummy");
+    findNodesBeforeItems();
+    for (std::size_t k = 1; k <= n; ++k) {
+        items_.push_back(rootChild(("btn" + std::to_string(k)).c_str()));
+    }
+    findNodesAfterItems();
+    return true;
+}
+
+Node* ShoppingScene::rootChild(const char* name) const {
+    return root_ ? root_->childByName(name) : nullptr;
+}
+
+void ShoppingScene::onEnter() {
+    ads_.loadInterAd(this, nullptr);
+    Root::get()->hideAds(1);
+    if (pendingRoot_) addChild(std::move(pendingRoot_), 1);
+
+    auto home = Sprite::create("home.png");
+    home->setName("home");
+    home->placeAt(data_.home);
+    home_ = addChild(std::move(home), 1);
+    ads_.addSoundButton(data_.sound, this);
+
+    auto hand = Sprite::create("hand-XS.png");
+    hand->setName("hand");
+    hand->placeAt(data_.hand);
+    hand->setRotation(-30);
+    hand_ = addChild(std::move(hand), 5);
+    ads_.shakeNode(hand_, 1, -10, 0.4f);
+    hand_->setVisible(false);
+
+    auto next = Sprite::create("next.png");
+    next->setName("next");
+    next->placeAt(data_.next);
+    next_ = addChild(std::move(next), 1);
+
+    addEffects();
+    Layer::onEnter();
+}
+
+void ShoppingScene::addEffects() {
+    for (std::size_t i = 0; i < pendingEffects_.size(); ++i) {
+        const Effect& e = kEffects[i];
+        ParticleSystem* added = nullptr;
+        if (e.running) {
+            pendingEffects_[i]->placeAt(e.at);
+            added = addChild(std::move(pendingEffects_[i]), 6);
+        } else {
+            added = scenesetup::addStopped(*this, std::move(pendingEffects_[i]), e.at, 6);
+        }
+        if (i == kTouchBurst) touchBurst_ = added;
+        if (i == kCompletionBurst) completionBurst_ = added;
+        if (i == kDropBurst) dropBurst_ = added;
+    }
+    pendingEffects_.clear();
+}
+
+void ShoppingScene::onEnterTransitionDidFinish() {
+    Layer::onEnterTransitionDidFinish();
+    ads_.playEffect(data_.startVoice, false);
+    runAction(Sequence::create(Delay::create(1.0f),
+                               Callback::create([this] { play("characterIn", false); }),
+                               Delay::create(1.0f), Callback::create([this] { startTurn(1); })));
+}
+
+void ShoppingScene::play(const std::string& animation, bool loop) {
+    if (timeline_) timeline_->play(animation, loop);
+}
+
+void ShoppingScene::startTurn(int k) {
+    play("btn" + std::to_string(k) + "Blink", true);
+    enabled_[k - 1] = true;
+}
+
+void ShoppingScene::restartDropBurst() {
+    if (dropBurst_) dropBurst_->resetSystem();
+}
+
+bool ShoppingScene::onTouchBegan(const Touch& touch) {
+    log(" __ %d  __ e = %d", KeyValueStore::shared().getBool(keys::touchState, true) ? 1 : 0, 0);
+    const Vec2 p = toNodeSpace(touch.location);
+    if (touchBurst_) {
+        touchBurst_->setPosition(p);
+        touchBurst_->resetSystem();
+    }
+    ads_.playEffect(kTap, false);
+    touchPopup(p);
+    if (home_ && home_->boundingBox().contains(p)) {
+        leave(kHome);
+        return false;
+    }
+    if (next_ && next_->boundingBox().contains(p)) {
+        leave(data_.nextTarget);
+        return false;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!enabled_[i] || !items_[i] || !items_[i]->boundingBox().contains(p)) continue;
+        const ShoppingItem& item = data_.items[i];
+        ads_.playEffect(item.voice, false);
+        if (timeline_) timeline_->gotoFrameAndPause(item.pauseFrame);
+        if (hand_) hand_->setVisible(true);
+        held_[i] = true;
+    }
+    // Claimed even when nothing was hit, so that the moves and the end come here.
+    return true;
+}
+
+void ShoppingScene::onTouchMoved(const Touch& touch) {
+    const Vec2 p = toNodeSpace(touch.location);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!held_[i] || !items_[i]) continue;
+        const int k = static_cast<int>(i) + 1;
+        items_[i]->placeAt(p);  // the anchor follows the finger
+        dragRule(k);
+        // Dropped on the first move that brings it onto the cart, whatever the finger does next.
+        if (cart_ && items_[i]->boundingBox().intersects(cart_->boundingBox())) {
+            held_[i] = false;
+            enabled_[i] = false;
+            dropChain(k);
+        }
+    }
+}
+
+void ShoppingScene::onTouchEnded(const Touch&) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!held_[i] || !items_[i]) continue;
+        held_[i] = false;
+        const std::string blink = "btn" + std::to_string(i + 1) + "Blink";
+        // Runs on the item, not the scene: a glide under way goes on even while the scene is left.
+        items_[i]->runAction(Sequence::create(MoveTo::create(0.5f, data_.items[i].start),
+                                              Delay::create(0.2f),
+                                              Callback::create([this, blink] { play(blink, true); })));
+    }
+}
+
+void ShoppingScene::dropChain(int k) {
+    const ShoppingItem& item = data_.items[k - 1];
+    const bool last = k == itemCount();
+    if (hand_) hand_->setVisible(false);
+    play("btn" + std::to_string(k) + "Move", false);
+    runAction(Sequence::create(
+        Delay::create(1.0f), Callback::create([this, k, last] {
+            ads_.playEffect(dropSound(data_.items[k - 1].dropSound), false);
+            if (last && data_.burstWithLastDropSound) restartDropBurst();
+        }),
+        Delay::create(item.secondPause), Callback::create([this, k, last] {
+            if (last) {
+                completion();
+                return;
+            }
+            restartDropBurst();
+            if (extraSteps(k)) startTurn(k + 1);
+        })));
+}
+
+void ShoppingScene::completion() {
+    if (next_) ads_.shakeNode(next_, -10, 1, 0.4f);
+    if (completionBurst_) completionBurst_->resetSystem();
+}
+
+void ShoppingScene::leave(const std::string& target) {
+    EventDispatcher::shared().removeAll();
+    stopAllActions();  // pending drop-chain steps never run
+    ads_.stopAllEffect();
+    ads_.runScene(SceneRegistry::shared().create(target));
+}

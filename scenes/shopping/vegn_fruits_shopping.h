@@ -1,0 +1,36 @@
+// GamePlaySceneVegnFruitsShopping: 16 fruits and vegetables into the cart. Items 6 and 10 sit in
+// crates whose fronts stay in front of them while dragged; after the 8th item a rating pop-up asks
+// for a rating; after the 10th the girl turns around and the cart stands somewhere else. The next
+// button opens cake decorating. Built with createScene(). Main thread only.
+#pragma once
+
+#include "scenes/shopping/shopping_scene.h"
+
+class GamePlaySceneVegnFruitsShopping : public ShoppingScene {
+public:
+    static std::unique_ptr<engine::Scene> createScene();
+    GamePlaySceneVegnFruitsShopping();
+    std::string_view className() const override { return "GamePlaySceneVegnFruitsShopping"; }
+
+    engine::Node* ratePopup() const { return rateus_; }
+    bool laterArmed() const { return laterArmed_; }
+    bool rateArmed() const { return rateArmed_; }
+
+protected:
+    void findNodesAfterItems() override;
+    void dragRule(int k) override;
+    void touchPopup(engine::Vec2 p) override;
+    bool extraSteps(int k) override;
+
+private:
+    void closePopup();
+
+    engine::Node* cover6_ = nullptr;
+    engine::Node* cover10_ = nullptr;
+    engine::Node* trail_ = nullptr;
+    engine::Node* rateus_ = nullptr;
+    engine::Node* later_ = nullptr;
+    engine::Node* rateButton_ = nullptr;
+    bool laterArmed_ = false;
+    bool rateArmed_ = false;
+};
