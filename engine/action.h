@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -72,11 +73,21 @@ public:
     // Actions held and not yet finished or stopped, queued ones included.
     std::size_t size() const;
 
+    // The director calls this as a frame starts, before the frame's input: anything started from
+    // then until the frame's update began at this frame's time, so its first step is the next
+    // frame's (a 1.5 s delay started by a tap ends 1.5 s after the tap, not one frame sooner).
+    void beginFrame() { beforeUpdate_ = true; }
+    // Updates so far.
+    std::uint64_t serial() const { return serial_; }
+    // The update in which something started now takes its first step.
+    std::uint64_t firstStepForNew() const { return beforeUpdate_ ? serial_ + 2 : serial_ + 1; }
+
 private:
     struct Entry {
         Node* target;
         std::unique_ptr<Action> action;
         bool dead = false;
+        std::uint64_t firstStep = 0;  // the update that steps it first
     };
     // Drops the dead entries of `list`, keeping the order of the others.
     static void dropDead(std::vector<Entry>& list);
@@ -84,6 +95,8 @@ private:
     std::vector<Entry> entries_;  // in the order the actions were started
     std::vector<Entry> pending_;  // started during the walk; appended after it
     bool walking_ = false;
+    bool beforeUpdate_ = false;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace engine

@@ -17,7 +17,7 @@ Action* ActionManager::add(std::unique_ptr<Action> action, Node* target) {
     raw->start(target);
     // Appending to entries_ during the walk is safe by index, but the new action would be stepped
     // in the frame it was started from; queue it so every action starts on the following update.
-    (walking_ ? pending_ : entries_).push_back({target, std::move(action)});
+    (walking_ ? pending_ : entries_).push_back({target, std::move(action), false, firstStepForNew()});
     return raw;
 }
 
@@ -63,12 +63,14 @@ std::size_t ActionManager::size() const {
 void ActionManager::update(double dt) {
     if (walking_) return;  // an action cannot advance time for every other action from its step
     walking_ = true;
+    beforeUpdate_ = false;
+    ++serial_;
     // By index: entries_ does not grow during the walk (new actions go to pending_), and entries
     // are only marked dead, never erased, until the walk is over.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
         // A dead entry's target may already be destroyed: test `dead` before touching it.
-        if (e.dead || !e.target->isRunning()) continue;
+        if (e.dead || e.firstStep > serial_ || !e.target->isRunning()) continue;
         e.action->step(dt);
         // The step may have stopped this action (dead is set then) or finished it.
         if (!e.dead && e.action->isDone()) e.dead = true;

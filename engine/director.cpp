@@ -129,6 +129,7 @@ void Director::frame(double dt) {
     time_ += dt;
     ++frames_;
     Trace::shared().setTime(time_);
+    ActionManager::shared().beginFrame();
     deliverInput();
     Scheduler::shared().runPosted();
     ScreenCapture::shared().runCompletions();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -73,9 +74,16 @@ struct Affine {
                 m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
     }
 
+    bool invertible() const { return a * d - b * c != 0; }
+
+    // A transform that squashes the plane (a scale of 0) has no inverse: every point then maps to
+    // NaN, which no rectangle contains, so nothing lands inside a node scaled to nothing.
     Affine inverse() const {
         const float det = a * d - b * c;
-        if (det == 0) return {};
+        if (det == 0) {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            return {nan, nan, nan, nan, nan, nan};
+        }
         const float id = 1.0f / det;
         return {d * id, -b * id, -c * id, a * id, (c * ty - d * tx) * id, (b * tx - a * ty) * id};
     }

@@ -114,6 +114,8 @@ void Timeline::play(const std::string& name, bool loop) {
     playing_ = true;
     placed_ = true;
     frame_ = it->start;
+    // It starts now: the time already counted for this frame (or the rest of a walk) is not its.
+    firstStep_ = ActionManager::shared().firstStepForNew();
     apply(frame_);
 }
 
@@ -152,6 +154,7 @@ void Timeline::start(Node* target) {
 double Timeline::step(double dt) {
     const Animation* a = currentAnimation();
     if (!playing_ || stopped_ || !a) return 0;
+    if (ActionManager::shared().serial() < firstStep_) return 0;
     frame_ += dt * data_.fps;
     if (frame_ >= a->end - kFrameSlack) {
         const double length = a->end - a->start;

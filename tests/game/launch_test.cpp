@@ -13,6 +13,7 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "promotion/promotion.h"
+#include "promotion/root.h"
 #include "tests/game/fixture.h"
 
 namespace {
@@ -22,24 +23,46 @@ using namespace engine;
 const std::vector<std::string> kRunKeys = {keys::downloadBigBanner, keys::downloadmoreapps,
                                            keys::dDone, keys::exitVisible};
 
-// A fresh start: no application object and no promotion client yet; the last run left every key
-// of the run true, so that the launch's resets show.
+// A fresh start: no application object, no promotion client and no ad bridge yet; the last run
+// left every key of the run true, so that the launch's resets show.
 class LaunchTest : public gamefix::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        dropPromotion();
+        dropSingletons();
         for (const std::string& key : kRunKeys) KeyValueStore::shared().setBool(key, true);
         Trace::shared().clear();
     }
     void TearDown() override {
         Application::install(nullptr);
-        dropPromotion();
+        dropSingletons();
         GameTest::TearDown();
     }
-    static void dropPromotion() {
+    static void dropSingletons() {
         delete Promotion::s_instance;
         Promotion::s_instance = nullptr;
+        delete Root::RootObject;
+        Root::RootObject = nullptr;
+    }
+    // The launch's sounds, keys, Java calls and scene steps in order, in a short form
+    // ("store dDone=false", "java hideAd [1]", "enter MainMenu", ...).
+    static std::vector<std::string> launchSteps() {
+        std::vector<std::string> out;
+        for (const auto& e : allEvents()) {
+            const std::string ev = e["ev"];
+            if (ev == "music_volume") {
+                out.push_back(ev);
+            } else if (ev == "store") {
+                out.push_back(ev + " " + e["key"].get<std::string>() + "=" + e["value"].dump());
+            } else if (ev == "java") {
+                out.push_back(ev + " " + e["method"].get<std::string>() + " " + e["args"].dump());
+            } else if (ev == "scene") {
+                out.push_back(ev + " " + e["to"].get<std::string>() + " " + e["fade"].dump());
+            } else if (ev == "enter" || ev == "ready") {
+                out.push_back(ev + " " + e["scene"].get<std::string>());
+            }
+        }
+        return out;
     }
     static bool launch() {
         minimartNativeStart();
@@ -62,39 +85,44 @@ TEST_F(LaunchTest, SetsUpTheViewAndTheLoopAndRunsTheFirstScene) {
     EXPECT_EQ(director.designSize(), (Size{960, 640}));
     EXPECT_EQ(director.visibleSize(), (Size{960, 640}));
     ASSERT_NE(director.runningScene(), nullptr);
-    EXPECT_EQ(director.runningScene()->className(), "FirstScene");
+    EXPECT_EQ(director.runningScene()->className(), "MainMenu");
     EXPECT_NE(director.runningScene()->findByName("soundButton"), nullptr);
     EXPECT_NE(Promotion::s_instance, nullptr);
     EXPECT_TRUE(director.isAnimating());
 }
 
-TEST_F(LaunchTest, BuildsTheFirstSceneThenResetsTheRunKeysThenRunsIt) {
-    ASSERT_TRUE(launch());
-
-    const auto written = events("store");
-    ASSERT_EQ(written.size(), kRunKeys.size());
-    for (std::size_t i = 0; i < kRunKeys.size(); ++i) {
-        SCOPED_TRACE(kRunKeys[i]);
-        EXPECT_EQ(written[i]["key"], kRunKeys[i]);
-        EXPECT_EQ(written[i]["value"], false);
-        EXPECT_FALSE(KeyValueStore::shared().getBool(kRunKeys[i], true));
+// The title screen is built first, so it reads "dDone" as the last run left it; then the four keys
+// of the run are reset; then the title screen runs, without a fade, and its exit dialog switches
+// the touch lock on as the scene becomes active. `asksForFeed`: the title screen found "dDone"
+// false, asked for the feed and wrote true.
+void expectLaunchOrder(const std::vector<std::string>& steps, bool asksForFeed) {
+    std::vector<std::string> expected = {"music_volume"};
+    if (asksForFeed) expected.push_back("store dDone=true");
+    for (const char* step :
+         {"java getUniqueID []", "java hideAd [1]", "store downloadBigBanner=false",
+          "store downloadmoreapps=false", "store dDone=false", "store exitVisible=false",
+          "scene MainMenu 0", "enter MainMenu", "store touchState=true", "ready MainMenu"}) {
+        expected.push_back(step);
     }
-    // The first scene's sound service sets the volume while the scene is built: before the
-    // resets. The scene is run, without a fade, only after them.
-    const long built = indexOf("music_volume");
-    const long firstReset = indexOf("store");
-    const long run = indexOf("scene");
-    ASSERT_GE(built, 0);
-    EXPECT_LT(built, firstReset);
-    EXPECT_GT(run, firstReset + 3);
-    const auto scene = events("scene");
-    ASSERT_EQ(scene.size(), 1u);
-    EXPECT_EQ(scene[0]["to"], "FirstScene");
-    EXPECT_EQ(scene[0]["fade"], 0);
-    EXPECT_EQ(indexOf("enter"), run + 1);
-    EXPECT_EQ(indexOf("ready"), run + 2);
-    EXPECT_EQ(events("ready")[0]["scene"], "FirstScene");
+    EXPECT_EQ(steps, expected);
+    for (const std::string& key : kRunKeys) {
+        EXPECT_FALSE(KeyValueStore::shared().getBool(key, true)) << key;
+    }
+}
+
+TEST_F(LaunchTest, BuildsTheTitleScreenThenResetsTheRunKeysThenRunsIt) {
+    ASSERT_TRUE(launch());
+    expectLaunchOrder(launchSteps(), false);
     EXPECT_EQ(events("ready")[0]["t"], 0.0);
+}
+
+TEST_F(LaunchTest, OnTheFirstLaunchEverTheTitleScreenWritesDDoneBeforeTheReset) {
+    auto& store = KeyValueStore::shared();
+    store.close();
+    ASSERT_TRUE(store.open((dir() / "never_written.sqlite").string()));
+    Trace::shared().clear();
+    ASSERT_TRUE(launch());
+    expectLaunchOrder(launchSteps(), true);
 }
 
 TEST_F(LaunchTest, FirstSceneFollowsTheStoredSwitch) {
@@ -159,7 +187,7 @@ TEST_F(LaunchTest, BackgroundAndForegroundOnlyStopAndRestartTheLoop) {
     app->willEnterForeground();
     EXPECT_TRUE(Director::shared().isAnimating());
     EXPECT_TRUE(allEvents().empty());  // no key written, no scene touched
-    EXPECT_EQ(Director::shared().runningScene()->className(), "FirstScene");
+    EXPECT_EQ(Director::shared().runningScene()->className(), "MainMenu");
 }
 
 // An application object that notes which object was installed when it was destroyed.

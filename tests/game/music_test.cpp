@@ -182,18 +182,17 @@ TEST_F(MusicTest, TappingTheButtonFlipsTheSwitchOnlyWhileTheTouchLockIsOn) {
         EXPECT_TRUE(stores(keys::touchState).empty());
 
         // The press animation runs whatever the lock: down to 0.8 in 0.2 s, back to 1 in 0.2 s,
-        // cubic in and out (half way in time is half way in scale). It started in the frame of
-        // the finger's release, which has run.
-        EXPECT_LT(button->scaleX(), 1.0f);
-        EXPECT_GT(button->scaleX(), 0.9f);
-        frames(2);
+        // cubic in and out (half way in time is half way in scale). It starts at the finger's
+        // release, so its time counts from that frame on.
+        EXPECT_FLOAT_EQ(button->scaleX(), 1.0f);
+        frames(3);
         EXPECT_NEAR(button->scaleX(), 0.9, 1e-4);
         frames(3);
         EXPECT_NEAR(button->scaleX(), 0.8, 1e-4);
         EXPECT_NEAR(button->scaleY(), 0.8, 1e-4);
         frames(3);
         EXPECT_NEAR(button->scaleX(), 0.9, 1e-4);
-        frames(4);
+        frames(3);
         EXPECT_FLOAT_EQ(button->scaleX(), 1.0f);
         EXPECT_EQ(button->runningActionCount(), 0u);
 

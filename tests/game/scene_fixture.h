@@ -28,7 +28,8 @@ protected:
         auto& files = engine::Files::shared();
         files.setResourceRoot(MINIMART_ASSETS_DIR);
         files.clearSearchPaths();
-        for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
+        for (const char* path :
+             {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
             files.addSearchPath(path);
         }
         Promotion::get();
