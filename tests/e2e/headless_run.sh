@@ -47,6 +47,11 @@ printf 'wait 0.1\n' > "$work/seconds.txt"
 "$bin" --script "$work/seconds.txt" --seconds 2 --data-dir "$work/data" --trace "$work/trace3.jsonl" 2>/dev/null
 check "--seconds runs on past the script" sh -c "tail -n 1 '$work/trace3.jsonl' | grep -q '{\"t\":2.0,\"ev\":\"exit\",\"reason\":\"seconds\",\"status\":0}'"
 
+printf 'ready MainMenu\nkey back\nwait 1\ntap-node text/yes\nwait 5\n' > "$work/yes.txt"
+"$bin" --script "$work/yes.txt" --data-dir "$work/data-yes" --trace "$work/yes.jsonl" 2>/dev/null; status=$?
+check "the exit dialog's yes ends the run with status 0" test $status -eq 0
+check "yes is the trace's exit reason" sh -c "tail -n 1 '$work/yes.jsonl' | grep -q '\"reason\":\"dialog\",\"status\":0'"
+
 printf 'wait 1\nfly 3 4\n' > "$work/bad.txt"
 "$bin" --script "$work/bad.txt" --data-dir "$work/data" 2>"$work/err"; status=$?
 check "bad script exits 2" test $status -eq 2
