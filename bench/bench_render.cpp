@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_window.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -149,33 +151,10 @@ BENCHMARK(BM_Window_Graph)->Unit(benchmark::kMillisecond);
 
 // Opens the window target, or says why not.
 void openWindow() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) {
-        g_windowSkip = "no display: run under `xvfb-run -a` for the window variant";
-        return;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        g_windowSkip = std::string("no video: ") + SDL_GetError();
-        return;
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
-        g_windowSkip = std::string("video driver '") + driver + "' has no real window";
-        return;
-    }
-    g_sdlWindow = SDL_CreateWindow("bench_render", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   960, 640, 0);
-    auto r = g_sdlWindow ? engine::SdlRenderer::forWindow(g_sdlWindow, {.vsync = false}) : nullptr;
-    if (!r) {
-        g_windowSkip = std::string("cannot open a window: ") + SDL_GetError();
-        return;
-    }
-    SDL_RendererInfo info;
-    SDL_GetRendererInfo(r->sdlRenderer(), &info);
-    std::printf("window: video driver %s, renderer %s\n", driver ? driver : "?", info.name);
-    g_window = std::make_unique<Bench>(std::move(r));
-    g_window->window = true;
+    benchwindow::Opened opened = benchwindow::open("bench_render");
+    g_sdlWindow = opened.window;
+    g_windowSkip = opened.skip;
+    if (opened.renderer) g_window = std::make_unique<Bench>(std::move(opened.renderer));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "common/scene_setup.h"
 
 #include "engine/director.h"
+#include "engine/layout.h"
 #include "engine/particle_system.h"
 #include "engine/physics_node.h"
 #include "engine/scene.h"
 #include "engine/timeline.h"
-#include "engine/layout.h"
 
 using namespace engine;
 

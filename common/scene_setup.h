@@ -1,5 +1,5 @@
-// The set-up every scene shares: listeners bound to the layer's handlers, the accelerometer switched
-// on with a listener that does nothing, and the screen border a physics scene carries.
+// The set-up every scene shares: listeners bound to the layer's handlers, the accelerometer
+// switched on with a listener that does nothing, and the screen border a physics scene carries.
 #pragma once
 
 #include <memory>

@@ -17,7 +17,8 @@ Action* ActionManager::add(std::unique_ptr<Action> action, Node* target) {
     raw->start(target);
     // Appending to entries_ during the walk is safe by index, but the new action would be stepped
     // in the frame it was started from; queue it so every action starts on the following update.
-    (walking_ ? pending_ : entries_).push_back({target, std::move(action), false, firstStepForNew()});
+    (walking_ ? pending_ : entries_)
+        .push_back({target, std::move(action), false, firstStepForNew()});
     return raw;
 }
 

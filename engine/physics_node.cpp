@@ -29,7 +29,8 @@ void EdgeBoxNode::onExit() {
 }
 
 EdgeBoxDef centredEdgeBox(Size size, PhysicsMaterial material, float border) {
-    return {.box = {{-size.width / 2, -size.height / 2}, size}, .material = material, .border = border};
+    return {
+        .box = {{-size.width / 2, -size.height / 2}, size}, .material = material, .border = border};
 }
 
 }  // namespace engine

@@ -97,7 +97,8 @@ private:
     bool playing_ = false;
     bool placed_ = false;  // play or gotoFrameAndPause has put the timeline on a frame
     double frame_ = 0;
-    std::uint64_t firstStep_ = 0;  // the action update that advances it first after play()     // current frame, fractional while playing
+    std::uint64_t firstStep_ = 0;  // the action update that advances it first after play()     //
+                                   // current frame, fractional while playing
 };
 
 // Runs `timeline` on `node` (as its action) and returns it; null if either is null.

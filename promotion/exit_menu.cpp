@@ -14,7 +14,9 @@ using namespace engine;
 namespace {
 constexpr Vec2 kCentre{480, 320};
 
-void setTouchLock(bool on) { KeyValueStore::shared().setBool(keys::touchState, on); }
+void setTouchLock(bool on) {
+    KeyValueStore::shared().setBool(keys::touchState, on);
+}
 
 // Centred on the screen, drawn above the scene.
 Node* addCentred(Node& parent, std::unique_ptr<Node> node) {
@@ -93,8 +95,8 @@ void exitMenu::close() {
     if (timeline_) timeline_->play("exitOut", false);
     if (overlay_) overlay_->setVisible(false);
     runAction(Sequence::create(Delay::create(0.1f), Callback::create([] {
-        KeyValueStore::shared().setBool(keys::exitVisible, false);
-    })));
+                                   KeyValueStore::shared().setBool(keys::exitVisible, false);
+                               })));
     if (menu_) menu_->setEnabled(true);
 }
 

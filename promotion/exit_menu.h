@@ -1,14 +1,14 @@
-// exitMenu: the "do you want to leave?" dialog the Back key toggles, a layer that the main menu, the
-// two selection scenes and cake decorating create when they become active and add on top of
+// exitMenu: the "do you want to leave?" dialog the Back key toggles, a layer that the main menu,
+// the two selection scenes and cake decorating create when they become active and add on top of
 // themselves.
 //
 //   auto dialog = exitMenu::createExitMenu(nullptr, this);   // null if set-up failed
 //   dialog->setGlobalZOrder(10);
 //   addChild(std::move(dialog), 30);
 //
-// Back (or Backspace) opens it ("exitIn") and switches the global touch lock off; Back again or "no"
-// closes it ("exitOut") and the lock comes back on 1.5 s later; "yes" ends the app with status 0.
-// Its touch handler never claims a touch, so touches also reach the scene below. Its Back-key
+// Back (or Backspace) opens it ("exitIn") and switches the global touch lock off; Back again or
+// "no" closes it ("exitOut") and the lock comes back on 1.5 s later; "yes" ends the app with status
+// 0. Its touch handler never claims a touch, so touches also reach the scene below. Its Back-key
 // listener has a fixed priority, so it goes when the scene removes every listener before it
 // switches. Missing layout nodes leave their button without effect. Main thread only.
 #pragma once
@@ -27,7 +27,8 @@ enum class KeyCode;
 
 class exitMenu : public engine::Layer {
 public:
-    // Builds the dialog for `layer` (its scene's layer); `menu` is disabled while the dialog is open.
+    // Builds the dialog for `layer` (its scene's layer); `menu` is disabled while the dialog is
+    // open.
     static std::unique_ptr<exitMenu> createExitMenu(engine::Menu* menu, engine::Node* layer);
     // The same as createExitMenu.
     static std::unique_ptr<exitMenu> create(engine::Menu* menu, engine::Node* layer);

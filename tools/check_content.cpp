@@ -6,7 +6,8 @@
 // Each needs file lists layouts with the node paths, animations and frames a scene relies on, the
 // visibility some nodes must have at frame 0, how the root must be placed, and the files that must
 // be found through the search paths (the same ones the game appends at launch). Exit status 0 when
-// every need is met, 1 with one line per problem otherwise, 2 for bad arguments or a bad needs file.
+// every need is met, 1 with one line per problem otherwise, 2 for bad arguments or a bad needs
+// file.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,9 @@ namespace {
 
 std::vector<std::string> problems;
 
-void problem(const std::string& where, const std::string& what) { problems.push_back(where + ": " + what); }
+void problem(const std::string& where, const std::string& what) {
+    problems.push_back(where + ": " + what);
+}
 
 // The node at a '/' path below `root` (each part the first match, depth first, under the previous).
 const Node* findPath(const Node& root, const std::string& path) {
@@ -37,7 +40,9 @@ const Node* findPath(const Node& root, const std::string& path) {
     return n;
 }
 
-bool near(float a, float b) { return a - b < 1e-3f && b - a < 1e-3f; }
+bool near(float a, float b) {
+    return a - b < 1e-3f && b - a < 1e-3f;
+}
 
 void checkLayout(const json& need) {
     const std::string file = need.value("file", "");
@@ -66,7 +71,8 @@ void checkLayout(const json& need) {
     }
     const int frames = timeline ? timeline->data().frameCount : 0;
     for (const auto& name : need.value("animations", json::array())) {
-        const engine::Animation* a = timeline ? timeline->animation(name.get<std::string>()) : nullptr;
+        const engine::Animation* a =
+            timeline ? timeline->animation(name.get<std::string>()) : nullptr;
         if (!a) {
             problem(file, "no animation \"" + name.get<std::string>() + "\"");
         } else if (a->start < 0 || a->end < a->start || a->end >= frames) {
@@ -86,11 +92,13 @@ void checkLayout(const json& need) {
     for (const auto& [path, visible] : visibility.items()) {
         const Node* n = findPath(*root, path);
         if (n && n->isVisible() != visible.get<bool>()) {
-            problem(file, "\"" + path + "\" must start " + (visible.get<bool>() ? "visible" : "hidden"));
+            problem(file,
+                    "\"" + path + "\" must start " + (visible.get<bool>() ? "visible" : "hidden"));
         }
     }
     if (const json r = need.value("root", json::object()); !r.empty()) {
-        if (r.value("atOrigin", false) && !(near(root->position().x, 0) && near(root->position().y, 0))) {
+        if (r.value("atOrigin", false) &&
+            !(near(root->position().x, 0) && near(root->position().y, 0))) {
             problem(file, "the root must sit at the origin");
         }
         if (r.value("unscaled", false) &&
@@ -99,7 +107,8 @@ void checkLayout(const json& need) {
         }
         if (r.contains("size")) {
             const engine::Size s = root->contentSize();
-            if (!near(s.width, r["size"][0].get<float>()) || !near(s.height, r["size"][1].get<float>())) {
+            if (!near(s.width, r["size"][0].get<float>()) ||
+                !near(s.height, r["size"][1].get<float>())) {
                 problem(file, "the root must be " + r["size"].dump() + " in size");
             }
         }
@@ -126,7 +135,8 @@ void checkLayout(const json& need) {
                 const engine::Rect box = n->worldBoundingBox();
                 const bool noSize = box.size.width <= 0 || box.size.height <= 0;
                 if (!noSize && box.intersects(screen)) {
-                    problem(file, "\"" + path.get<std::string>() + "\" is within reach of touches at " + name);
+                    problem(file, "\"" + path.get<std::string>() +
+                                      "\" is within reach of touches at " + name);
                 }
             }
         }
@@ -137,8 +147,8 @@ void checkLayout(const json& need) {
         const Node* a = findPath(*root, pair[0].get<std::string>());
         const Node* b = findPath(*root, pair[1].get<std::string>());
         if (a && b && a->parent() == b->parent() && a->boundingBox().intersects(b->boundingBox())) {
-            problem(file, "\"" + pair[0].get<std::string>() + "\" and \"" + pair[1].get<std::string>() +
-                              "\" overlap");
+            problem(file, "\"" + pair[0].get<std::string>() + "\" and \"" +
+                              pair[1].get<std::string>() + "\" overlap");
         }
     }
 }
@@ -184,6 +194,7 @@ int main(int argc, char** argv) {
         }
     }
     for (const std::string& p : problems) std::printf("check-content: %s\n", p.c_str());
-    std::printf("check-content: %zu problem(s) in %zu needs file(s)\n", problems.size(), needsFiles.size());
+    std::printf("check-content: %zu problem(s) in %zu needs file(s)\n", problems.size(),
+                needsFiles.size());
     return problems.empty() ? 0 : 1;
 }

@@ -68,8 +68,8 @@ void GamePlayScenceSelection::LoadButton() {
     home->placeAt({180, 50});
     home_ = addChild(std::move(home), 1);
     ads_.addSoundButton(250, 50, this);
-    dressUpEnd_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/DressUpEnd.plist"),
-                                         {480, 320}, 5);
+    dressUpEnd_ = scenesetup::addStopped(
+        *this, ParticleSystem::create("particles/DressUpEnd.plist"), {480, 320}, 5);
     touchEffect_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/tinyExp.plist"),
                                           {480, 320}, 6);
     dressExp_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/dressExp.plist"),
@@ -89,14 +89,16 @@ void GamePlayScenceSelection::onEnter() {
 void GamePlayScenceSelection::onEnterTransitionDidFinish() {
     Layer::onEnterTransitionDidFinish();
     ads_.playEffect("sounds/speaking-sound/choose-girl.MP3", false);
-    runAction(Sequence::create(
-        Delay::create(1.0f), Callback::create([this] {
-            if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
-        }),
-        Delay::create(2.0f), Callback::create([this] {
-            if (lightsTimeline_) lightsTimeline_->play("lightsMovingAnim", true);
-            if (rootTimeline_) rootTimeline_->play("charactersScaleAnim", true);
-        })));
+    runAction(Sequence::create(Delay::create(1.0f), Callback::create([this] {
+                                   if (rootTimeline_)
+                                       rootTimeline_->play("charactersInAnim", false);
+                               }),
+                               Delay::create(2.0f), Callback::create([this] {
+                                   if (lightsTimeline_)
+                                       lightsTimeline_->play("lightsMovingAnim", true);
+                                   if (rootTimeline_)
+                                       rootTimeline_->play("charactersScaleAnim", true);
+                               })));
 }
 
 void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {

@@ -1,6 +1,6 @@
-// GamePlayScenceSelection: the three girls on a lit stage. A voice asks the child to choose one; any
-// of the three leads on to the activity boards (the choice is not remembered), the home button back
-// to the title screen. Built with createScene(); set-up failure yields null. Main thread only.
+// GamePlayScenceSelection: the three girls on a lit stage. A voice asks the child to choose one;
+// any of the three leads on to the activity boards (the choice is not remembered), the home button
+// back to the title screen. Built with createScene(); set-up failure yields null. Main thread only.
 #pragma once
 
 #include <memory>

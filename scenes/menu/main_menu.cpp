@@ -23,7 +23,9 @@ constexpr const char* kTap = "sounds/selection.mp3";
 constexpr const char* kMoreAppsTap = "sounds/updated/selection.mp3";
 }  // namespace
 
-std::unique_ptr<Scene> MainMenu::createScene() { return makeScene<MainMenu>(WithPhysics::yes); }
+std::unique_ptr<Scene> MainMenu::createScene() {
+    return makeScene<MainMenu>(WithPhysics::yes);
+}
 
 bool MainMenu::init() {
     if (!Layer::init()) return false;
@@ -66,8 +68,10 @@ bool MainMenu::init() {
 
 void MainMenu::onEnter() {
     music_.addSoundButton(50, 70, this);
-    if (pendingTouch_) touchEffect_ = scenesetup::addStopped(*this, std::move(pendingTouch_), {320, 480}, 6);
-    if (pendingShine_) shine_ = scenesetup::addStopped(*this, std::move(pendingShine_), {290, 220}, 6);
+    if (pendingTouch_)
+        touchEffect_ = scenesetup::addStopped(*this, std::move(pendingTouch_), {320, 480}, 6);
+    if (pendingShine_)
+        shine_ = scenesetup::addStopped(*this, std::move(pendingShine_), {290, 220}, 6);
     if (pendingStars_) {
         // The ambient stars run for as long as the scene lives.
         pendingStars_->placeAt({320, 480});
@@ -84,12 +88,15 @@ void MainMenu::onEnter() {
 void MainMenu::onEnterTransitionDidFinish() {
     Layer::onEnterTransitionDidFinish();
     runAction(Sequence::create(Delay::create(0.5f), Callback::create([this] {
-        if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
-        if (titleTimeline_) titleTimeline_->play("titleAnim", true);
-        if (moreAppsTimeline_) moreAppsTimeline_->play("moreAppsAnim", true);
-        if (playBtnTimeline_) playBtnTimeline_->play("playBtnAnim", true);
-        music_.playEffect("sounds/welcome.mp3", false);
-    })));
+                                   if (rootTimeline_)
+                                       rootTimeline_->play("charactersInAnim", false);
+                                   if (titleTimeline_) titleTimeline_->play("titleAnim", true);
+                                   if (moreAppsTimeline_)
+                                       moreAppsTimeline_->play("moreAppsAnim", true);
+                                   if (playBtnTimeline_)
+                                       playBtnTimeline_->play("playBtnAnim", true);
+                                   music_.playEffect("sounds/welcome.mp3", false);
+                               })));
 }
 
 bool MainMenu::onTouchBegan(const Touch& touch) {

@@ -1,7 +1,7 @@
 // MainMenu: the title screen, the first scene of every run. An animated storefront with the title,
-// the play button (on to the three girls), the rate and more-apps buttons (store pages), hearts that
-// follow the finger, the sound button and the exit dialog. Music starts here and runs on across
-// scenes. Built with createScene(); set-up failure yields null. Main thread only.
+// the play button (on to the three girls), the rate and more-apps buttons (store pages), hearts
+// that follow the finger, the sound button and the exit dialog. Music starts here and runs on
+// across scenes. Built with createScene(); set-up failure yields null. Main thread only.
 #pragma once
 
 #include <memory>

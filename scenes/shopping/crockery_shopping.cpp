@@ -50,7 +50,9 @@ void GamePlaySceneCrockeryShopping::findNodesBeforeItems() {
     if (Node* trail = rootChild("trailPart")) trail->setLocalZOrder(2);
 }
 
-void GamePlaySceneCrockeryShopping::dragRule(int k) { item(k)->setLocalZOrder(1); }
+void GamePlaySceneCrockeryShopping::dragRule(int k) {
+    item(k)->setLocalZOrder(1);
+}
 
 bool GamePlaySceneCrockeryShopping::extraSteps(int k) {
     if (k == 6) {

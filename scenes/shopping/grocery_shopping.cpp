@@ -46,7 +46,8 @@ std::unique_ptr<engine::Scene> GamePlaySceneGroceryShopping::createScene() {
 GamePlaySceneGroceryShopping::GamePlaySceneGroceryShopping() : ShoppingScene(kGrocery) {}
 
 bool GamePlaySceneGroceryShopping::extraSteps(int k) {
-    // The girl turns around; item 9's blink, started right after, cuts the flip on the one timeline.
+    // The girl turns around; item 9's blink, started right after, cuts the flip on the one
+    // timeline.
     if (k == 8) play("characterFlip", false);
     return true;
 }

@@ -30,7 +30,7 @@ struct Effect {
 constexpr Effect kEffects[] = {
     {"particles/new/ExStar1.plist", {480, 320}, true},  // touch burst
     {"particles/shineStar.plist", {410, 200}, false},
-    {"particles/explosion.plist", {480, 320}, false},  // completion burst
+    {"particles/explosion.plist", {480, 320}, false},    // completion burst
     {"particles/explosion_1.plist", {480, 320}, false},  // drop burst
     {"particles/explosion_2.plist", {480, 320}, false},
     {"particles/explosion1.plist", {480, 320}, false},
@@ -204,9 +204,9 @@ void ShoppingScene::onTouchEnded(const Touch&) {
         held_[i] = false;
         const std::string blink = "btn" + std::to_string(i + 1) + "Blink";
         // Runs on the item, not the scene: a glide under way goes on even while the scene is left.
-        items_[i]->runAction(Sequence::create(MoveTo::create(0.5f, data_.items[i].start),
-                                              Delay::create(0.2f),
-                                              Callback::create([this, blink] { play(blink, true); })));
+        items_[i]->runAction(
+            Sequence::create(MoveTo::create(0.5f, data_.items[i].start), Delay::create(0.2f),
+                             Callback::create([this, blink] { play(blink, true); })));
     }
 }
 
@@ -215,19 +215,18 @@ void ShoppingScene::dropChain(int k) {
     const bool last = k == itemCount();
     if (hand_) hand_->setVisible(false);
     play("btn" + std::to_string(k) + "Move", false);
-    runAction(Sequence::create(
-        Delay::create(1.0f), Callback::create([this, k, last] {
-            ads_.playEffect(dropSound(data_.items[k - 1].dropSound), false);
-            if (last && data_.burstWithLastDropSound) restartDropBurst();
-        }),
-        Delay::create(item.secondPause), Callback::create([this, k, last] {
-            if (last) {
-                completion();
-                return;
-            }
-            restartDropBurst();
-            if (extraSteps(k)) startTurn(k + 1);
-        })));
+    runAction(Sequence::create(Delay::create(1.0f), Callback::create([this, k, last] {
+                                   ads_.playEffect(dropSound(data_.items[k - 1].dropSound), false);
+                                   if (last && data_.burstWithLastDropSound) restartDropBurst();
+                               }),
+                               Delay::create(item.secondPause), Callback::create([this, k, last] {
+                                   if (last) {
+                                       completion();
+                                       return;
+                                   }
+                                   restartDropBurst();
+                                   if (extraSteps(k)) startTurn(k + 1);
+                               })));
 }
 
 void ShoppingScene::completion() {

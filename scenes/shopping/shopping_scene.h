@@ -23,19 +23,19 @@ struct Touch;
 
 // One item on the shelves.
 struct ShoppingItem {
-    engine::Vec2 start;      // where it goes back to when let go outside the cart
-    const char* voice;       // played when it is picked up
-    int pauseFrame;          // the layout's frame shown, paused, while it is held
-    int dropSound;           // n of "sounds/accessory-sound/drag-items (n).mp3"
-    float secondPause = 1;   // seconds between the drop sound and the chain's last step
+    engine::Vec2 start;     // where it goes back to when let go outside the cart
+    const char* voice;      // played when it is picked up
+    int pauseFrame;         // the layout's frame shown, paused, while it is held
+    int dropSound;          // n of "sounds/accessory-sound/drag-items (n).mp3"
+    float secondPause = 1;  // seconds between the drop sound and the chain's last step
 };
 
 // What one activity is made of.
 struct ShoppingData {
-    const char* layout;       // layout file: node tree and timeline
-    const char* startVoice;   // played when the entry transition has finished
+    const char* layout;                    // layout file: node tree and timeline
+    const char* startVoice;                // played when the entry transition has finished
     engine::Vec2 home, sound, next, hand;  // button and hint hand positions
-    const char* nextTarget;   // layer class of the scene the next button opens
+    const char* nextTarget;                // layer class of the scene the next button opens
     // The drop burst also plays with the last item's drop sound.
     bool burstWithLastDropSound = true;
     std::vector<ShoppingItem> items;
