@@ -4,10 +4,10 @@
 //   check-content --assets assets tools/needs/*.json
 //
 // Each needs file lists layouts with the node paths, animations and frames a scene relies on, the
-// visibility some nodes must have at frame 0, how the root must be placed, and the files that must
-// be found through the search paths (the same ones the game appends at launch). Exit status 0 when
-// every need is met, 1 with one line per problem otherwise, 2 for bad arguments or a bad needs
-// file.
+// visibility some nodes must have at frame 0, how the root must be placed, the poses nodes must
+// hold at the frames a scene shows paused, and the files that must be found through the search
+// paths (the same ones the game appends at launch). Exit status 0 when every need is met, 1 with
+// one line per problem otherwise, 2 for bad arguments or a bad needs file.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -42,6 +42,70 @@ const Node* findPath(const Node& root, const std::string& path) {
 
 bool near(float a, float b) {
     return a - b < 1e-3f && b - a < 1e-3f;
+}
+
+std::string showPair(float x, float y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g, %g)", x, y);
+    return text;
+}
+
+// Where nodes must be at the frames a scene shows paused: e.g. a shop's item at its start position,
+// unscaled, upright and visible at its own pause frame, since the game drags it from there. Each
+// pose names a frame and a node path and any of position, anchor, scale (a number or a pair),
+// rotation and visible.
+void checkPoses(const json& need, const std::string& file, Node& root, engine::Timeline* timeline) {
+    const json poses = need.value("poses", json::array());
+    if (poses.empty()) return;
+    if (!timeline) {
+        problem(file, "poses are needed but there is no timeline");
+        return;
+    }
+    for (const auto& pose : poses) {
+        const int frame = pose.value("frame", 0);
+        const std::string path = pose.value("node", "");
+        const Node* n = findPath(root, path);
+        if (!n) {
+            problem(file, "no node at \"" + path + "\"");
+            continue;
+        }
+        if (frame < 0 || frame >= timeline->data().frameCount) {
+            problem(file, "pose frame " + std::to_string(frame) + " lies outside the timeline");
+            continue;
+        }
+        timeline->gotoFrameAndPause(frame);
+        const std::string at = "\"" + path + "\" at frame " + std::to_string(frame);
+        if (pose.contains("position")) {
+            const float x = pose["position"][0].get<float>(), y = pose["position"][1].get<float>();
+            if (!near(n->position().x, x) || !near(n->position().y, y)) {
+                problem(file, at + " is at " + showPair(n->position().x, n->position().y) +
+                                  ", not " + showPair(x, y));
+            }
+        }
+        if (pose.contains("anchor")) {
+            const float x = pose["anchor"][0].get<float>(), y = pose["anchor"][1].get<float>();
+            if (!near(n->anchor().x, x) || !near(n->anchor().y, y)) {
+                problem(file, at + " has the anchor " + showPair(n->anchor().x, n->anchor().y) +
+                                  ", not " + showPair(x, y));
+            }
+        }
+        if (pose.contains("scale")) {
+            const json& s = pose["scale"];
+            const float x = s.is_array() ? s[0].get<float>() : s.get<float>();
+            const float y = s.is_array() ? s[1].get<float>() : s.get<float>();
+            if (!near(n->scaleX(), x) || !near(n->scaleY(), y)) {
+                problem(file, at + " is scaled " + showPair(n->scaleX(), n->scaleY()) + ", not " +
+                                  showPair(x, y));
+            }
+        }
+        if (pose.contains("rotation") && !near(n->rotation(), pose["rotation"].get<float>())) {
+            problem(file, at + " is turned by " + std::to_string(n->rotation()) + " degrees");
+        }
+        if (pose.contains("visible") && n->isVisible() != pose["visible"].get<bool>()) {
+            problem(file, at + " must be " + (pose["visible"].get<bool>() ? "visible" : "hidden"));
+        }
+    }
+    timeline->gotoFrameAndPause(0);
 }
 
 void checkLayout(const json& need) {
@@ -151,6 +215,7 @@ void checkLayout(const json& need) {
                               pair[1].get<std::string>() + "\" overlap");
         }
     }
+    checkPoses(need, file, *root, timeline);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 for script in "$top"/docs/demo/*.txt; do
     name=$(basename "$script" .txt)
-    "$bin" --script "$script" --data-dir "$work/data-$name" --shots "$work/shots" \
+    start=$(sed -n 's/^# start: *//p' "$script")
+    "$bin" --script "$script" ${start:+--start "$start"} --data-dir "$work/data-$name" --shots "$work/shots" \
         --trace "$work/$name.jsonl" 2>"$work/$name.err"
     status=$?
     for shot in $(awk '$1 == "shot" { print $2 }' "$script"); do
