@@ -24,8 +24,12 @@ What the game relies on:
     shrinks it back to 0 and parks it again on its last frame.
 The bottom-left corner stays free for the sound button the game adds at (50, 70).
 """
-import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layoutdoc  # noqa: E402
+from layoutdoc import key, sprite  # noqa: E402,F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
@@ -34,55 +38,12 @@ FPS = 30
 W, H = 960, 640
 
 
-def sprite(name, image, position, **fields):
-    node = {"name": name, "kind": "sprite", "image": image, "position": list(position)}
-    node.update(fields)
-    return node
-
-
-def key(frame, value, interp=None):
-    k = {"frame": frame, "value": value}
-    if interp:
-        k["interp"] = interp
-    return k
-
-
 def track(node, prop, *keys):
-    return {"node": node, "property": prop, "keys": list(keys)}
-
-
-def clean(value):
-    """Whole numbers written as integers, others rounded to 4 places, so the files read easily."""
-    if isinstance(value, float):
-        value = round(value, 4)
-        return int(value) if value == int(value) else value
-    if isinstance(value, list):
-        return [clean(v) for v in value]
-    if isinstance(value, dict):
-        return {k: clean(v) for k, v in value.items()}
-    return value
-
-
-def dumps(value, indent=0):
-    """JSON with anything that fits in 100 columns on one line."""
-    flat = json.dumps(value, separators=(", ", ": "))
-    if len(flat) + indent <= 100 or not isinstance(value, (list, dict)) or not value:
-        return flat
-    pad = " " * (indent + 2)
-    if isinstance(value, list):
-        items = [pad + dumps(v, indent + 2) for v in value]
-        return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
-    items = [pad + json.dumps(k) + ": " + dumps(v, indent + 2) for k, v in value.items()]
-    return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+    return layoutdoc.track(node, prop, keys)
 
 
 def write(rel, doc):
-    text = dumps(clean(doc))
-    path = os.path.join(ASSETS, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text + "\n")
-    print("wrote", os.path.relpath(path, os.path.dirname(ASSETS)))
+    layoutdoc.write(rel, doc, places=4)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -20,8 +20,12 @@ and twinkles. Its timeline:
 The output is a pure function of this script: running it again gives the same bytes.
 """
 
-import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layoutdoc  # noqa: E402
+from layoutdoc import key, sprite, track  # noqa: E402,F401
 
 FPS = 30
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -41,17 +45,6 @@ SCALE_END = SCALE_START + 3 * BREATH  # 130
 BREATH_PEAK = [1.03, 1.05]
 
 LIGHTS_FRAMES = 120  # one sweep there and back: 4 s
-
-
-def key(frame, value, interp=None):
-    k = {"frame": frame, "value": value}
-    if interp:
-        k["interp"] = interp
-    return k
-
-
-def track(node, prop, keys):
-    return {"node": node, "property": prop, "keys": keys}
 
 
 def selection_scene():
@@ -183,12 +176,7 @@ def lights_layer():
 
 
 def write(name, doc):
-    path = os.path.join(OUT_DIR, name)
-    os.makedirs(OUT_DIR, exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-    print("layout: " + os.path.relpath(path, ROOT))
+    layoutdoc.write(os.path.join("scenes", name), doc, places=4)
 
 
 if __name__ == "__main__":

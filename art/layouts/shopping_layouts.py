@@ -49,6 +49,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 sys.path.insert(0, HERE)
 from preview_layout import value_at  # noqa: E402  (the same reading of keys as the previews)
+import layoutdoc  # noqa: E402
+from layoutdoc import key, sprite, track  # noqa: E402
 
 FPS = 30
 W, H = 960, 640
@@ -146,54 +148,8 @@ SCENES = {
 
 # ---- writing ----
 
-def key(frame, value, interp=None):
-    k = {"frame": frame, "value": value}
-    if interp:
-        k["interp"] = interp
-    return k
-
-
-def track(node, prop, keys):
-    return {"node": node, "property": prop, "keys": keys}
-
-
-def sprite(name, image, position, **fields):
-    node = {"name": name, "kind": "sprite", "image": image, "position": list(position)}
-    node.update(fields)
-    return node
-
-
-def clean(value):
-    """Whole numbers written as integers, others rounded to 3 places, so the files read easily."""
-    if isinstance(value, float):
-        value = round(value, 3)
-        return int(value) if value == int(value) else value
-    if isinstance(value, list):
-        return [clean(v) for v in value]
-    if isinstance(value, dict):
-        return {k: clean(v) for k, v in value.items()}
-    return value
-
-
-def dumps(value, indent=0):
-    """JSON with anything that fits in 100 columns on one line."""
-    flat = json.dumps(value, separators=(", ", ": "))
-    if len(flat) + indent <= 100 or not isinstance(value, (list, dict)) or not value:
-        return flat
-    pad = " " * (indent + 2)
-    if isinstance(value, list):
-        items = [pad + dumps(v, indent + 2) for v in value]
-        return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
-    items = [pad + json.dumps(k) + ": " + dumps(v, indent + 2) for k, v in value.items()]
-    return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
-
-
 def write(name, doc):
-    path = os.path.join(ASSETS, "scenes", name)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(dumps(clean(doc)) + "\n")
-    print("layout: " + os.path.relpath(path, os.path.dirname(ASSETS)))
+    layoutdoc.write(os.path.join("scenes", name), doc, places=3)
 
 
 def fail(scene, what):

@@ -1,0 +1,65 @@
+"""Building blocks of the layout generators: keys, tracks, sprites, and writing a document.
+
+Every generator writes its documents the same way: numbers rounded so the files read easily, and
+anything that fits in 100 columns on one line. The format itself is docs/layout.md.
+"""
+
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+ASSETS = os.path.join(ROOT, "assets")
+
+
+def key(frame, value, interp=None):
+    """One keyframe; `interp` says how the value goes on to the next key (linear if absent)."""
+    k = {"frame": frame, "value": value}
+    if interp:
+        k["interp"] = interp
+    return k
+
+
+def track(node, prop, keys):
+    """The keys of one property of one node ("" is the node the timeline runs on)."""
+    return {"node": node, "property": prop, "keys": list(keys)}
+
+
+def sprite(name, image, position, **fields):
+    node = {"name": name, "kind": "sprite", "image": image, "position": list(position)}
+    node.update(fields)
+    return node
+
+
+def clean(value, places):
+    """Whole numbers written as integers, others rounded to `places`."""
+    if isinstance(value, float):
+        value = round(value, places)
+        return int(value) if value == int(value) else value
+    if isinstance(value, list):
+        return [clean(v, places) for v in value]
+    if isinstance(value, dict):
+        return {k: clean(v, places) for k, v in value.items()}
+    return value
+
+
+def dumps(value, indent=0):
+    """JSON with anything that fits in 100 columns on one line."""
+    flat = json.dumps(value, separators=(", ", ": "))
+    if len(flat) + indent <= 100 or not isinstance(value, (list, dict)) or not value:
+        return flat
+    pad = " " * (indent + 2)
+    if isinstance(value, list):
+        items = [pad + dumps(v, indent + 2) for v in value]
+        return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
+    items = [pad + json.dumps(k) + ": " + dumps(v, indent + 2) for k, v in value.items()]
+    return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+
+
+def write(rel, doc, places=3):
+    """Writes `doc` to assets/`rel` ("scenes/mainScene.csb") and says so."""
+    path = os.path.join(ASSETS, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(dumps(clean(doc, places)) + "\n")
+    print("layout: " + os.path.relpath(path, ROOT))
