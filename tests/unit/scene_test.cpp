@@ -29,6 +29,7 @@ TEST(SceneFactory, BuildsTheLayerAsTheOnlyChildOrYieldsNull) {
     EXPECT_EQ(scene->children().front()->contentSize(), (Size{960, 640}));
 
     const std::size_t live = Node::liveCount();
+    FailingLayer::destroyed = 0;
     EXPECT_EQ(makeScene<FailingLayer>(WithPhysics::yes), nullptr);
     EXPECT_EQ(FailingLayer::destroyed, 1);
     EXPECT_EQ(Node::liveCount(), live);  // neither the layer nor the scene is left behind

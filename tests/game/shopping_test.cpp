@@ -1,0 +1,426 @@
+// What the three shops share, one table row per shop: the intro, picking an item up, letting it go
+// outside the cart, two fingers on one item, and leaving by home or next at any moment. The drop
+// chains of every item are in shopping_chain_test.cpp.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/scene_registry.h"
+#include "engine/trace.h"
+#include "tests/game/shopping_fixture.h"
+
+namespace {
+
+using namespace engine;
+using namespace shoptest;
+
+class ShoppingEveryShop : public ShoppingTest, public ::testing::WithParamInterface<const Shop*> {
+protected:
+    const Shop& data() const { return *GetParam(); }
+    // "+0.53 what": a line of reactions() for an event at `at`, counted from `since`.
+    static std::string stamped(double since, double at, const std::string& what) {
+        return stamp(at - since) + what;
+    }
+    // The shop open, item 1's turn come, item 1 picked up at its centre; returns that centre.
+    Vec2 pickUpFirst() {
+        open(data());
+        EXPECT_GT(waitForTurn(1), 0);
+        const Vec2 c = centreOf("btn1");
+        down(c);
+        EXPECT_TRUE(shop()->isHeld(1));
+        return c;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Shopping, ShoppingEveryShop, ::testing::ValuesIn(allShops()), shopName);
+
+// ---- the intro ----
+
+TEST_P(ShoppingEveryShop, IntroSpeaksBringsTheGirlInAndOpensItemOneTwoSecondsLater) {
+    const double ready = open(data());
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->itemCount(), data().count());
+    EXPECT_TRUE(near(centreOf("home"), data().home));
+    EXPECT_TRUE(near(centreOf("next"), data().next));
+
+    // Fingers on item 1 during the intro: only the touch sound and burst, nothing is picked up.
+    std::vector<double> taps;
+    for (const double at : {0.5, 1.5}) {
+        runUntil(ready + at);
+        tap(centreOf("btn1"));
+        taps.push_back(now() - kFrame);  // the down's frame
+        for (int k = 1; k <= data().count(); ++k) {
+            EXPECT_FALSE(scene->isHeld(k)) << k;
+            EXPECT_FALSE(scene->isEnabled(k)) << k;
+        }
+    }
+    EXPECT_FALSE(scene->hand()->isVisible());
+    runUntil(ready + 2 - kFrame);
+    EXPECT_FALSE(scene->isEnabled(1));
+    frames(1);
+    EXPECT_TRUE(scene->isEnabled(1));
+    for (int k = 2; k <= data().count(); ++k) EXPECT_FALSE(scene->isEnabled(k)) << k;
+    frames(5);
+
+    const std::vector<std::string> expected = {
+        "+0.00 ready " + std::string(data().name),
+        std::string("+0.00 effect ") + data().startVoice,
+        stamped(ready, taps[0], std::string("particle ") + kTouchBurst),
+        stamped(ready, taps[0], std::string("effect ") + kTap),
+        "+1.00 anim characterIn once",
+        stamped(ready, taps[1], std::string("particle ") + kTouchBurst),
+        stamped(ready, taps[1], std::string("effect ") + kTap),
+        "+2.00 anim btn1Blink loop",
+    };
+    EXPECT_EQ(reactions(readyIndex, ready), expected);
+}
+
+// ---- picking up ----
+
+TEST_P(ShoppingEveryShop, PickingUpSpeaksPausesAtTheItemsFrameAndShowsTheHand) {
+    open(data());
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_GT(waitForTurn(1), 0);
+
+    // Item 2's turn has not come: the touch does no more than any touch.
+    const Vec2 c2 = centreOf("btn2");
+    std::size_t from = mark();
+    tap(c2);
+    EXPECT_EQ(reactions(from), touchOnly());
+    expectBurstAt(from, c2);
+    EXPECT_FALSE(scene->isHeld(2));
+    EXPECT_EQ(scene->item(2)->runningActionCount(), 0u);  // and the lift sends nothing home
+    EXPECT_TRUE(scene->isEnabled(1));
+
+    const Vec2 c1 = centreOf("btn1");
+    from = mark();
+    down(c1);
+    const Item& item = data().items[0];
+    EXPECT_EQ(reactions(from), (std::vector<std::string>{
+                                   std::string("particle ") + kTouchBurst,
+                                   std::string("effect ") + kTap, "effect " + data().voiceLine(1),
+                                   "frame " + std::to_string(item.frame), "visible hand=true"}));
+    expectBurstAt(from, c1);
+    EXPECT_TRUE(scene->isHeld(1));
+    EXPECT_TRUE(scene->isEnabled(1));
+    ASSERT_NE(scene->timeline(), nullptr);
+    EXPECT_FALSE(scene->timeline()->isPlaying());
+    EXPECT_EQ(scene->timeline()->currentFrame(), item.frame);
+    EXPECT_TRUE(near(scene->item(1)->position(), item.start));
+    EXPECT_TRUE(scene->hand()->isVisible());
+    expectHandNear(data().hand);
+    // Held without moving: nothing else happens, however long.
+    from = mark();
+    frames(60);
+    EXPECT_EQ(reactions(from), std::vector<std::string>{});
+    EXPECT_TRUE(scene->isHeld(1));
+    EXPECT_TRUE(near(scene->item(1)->position(), item.start));
+}
+
+// A touch anywhere plays the touch sound and restarts the touch burst under the finger: on the
+// floor, on an item whose turn it is not, on the cart.
+TEST_P(ShoppingEveryShop, EveryTouchSoundsAndBurstsAtTheFinger) {
+    open(data());
+    ASSERT_GT(waitForTurn(1), 0);
+    const Rect item1 = shop()->item(1)->worldBoundingBox();
+    const Rect cart = shop()->cartTarget()->worldBoundingBox();
+    // Half way between item 1 and the cart, a little off the line.
+    const Vec2 floor = (item1.center() + cart.center()) * 0.5f + Vec2{0, 7};
+    for (const char* button : {"home", "next"}) {
+        ASSERT_FALSE(node(button)->worldBoundingBox().contains(floor)) << button;
+    }
+    ASSERT_FALSE(item1.contains(floor));
+    for (const Vec2 p : {centreOf(btn(data().count())), centreOf("intersectDummy"), floor}) {
+        const std::size_t from = mark();
+        tap(p);
+        EXPECT_EQ(reactions(from), touchOnly());
+        expectBurstAt(from, p);
+        EXPECT_FALSE(shop()->isHeld(1));
+    }
+}
+
+// ---- dropping ----
+
+// Rectangles that only touch along an edge overlap: an item whose bottom edge meets the top of the
+// cart target is taken in; one unit higher it is not.
+TEST_P(ShoppingEveryShop, AnItemTouchingTheCartsEdgeIsTakenIn) {
+    pickUpFirst();
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    Node* item = scene->item(1);
+    const Rect cart = scene->cartTarget()->boundingBox();
+    const float below = item->position().y - item->boundingBox().minY();
+    const Vec2 touching{cart.midX(), cart.maxY() + below};
+
+    touch(TouchPhase::moved, touching + Vec2{0, 1});
+    EXPECT_TRUE(scene->isHeld(1));
+    EXPECT_FLOAT_EQ(item->boundingBox().minY(), cart.maxY() + 1);
+    const std::size_t from = mark();
+    touch(TouchPhase::moved, touching);
+    EXPECT_FALSE(scene->isHeld(1));
+    EXPECT_FALSE(scene->isEnabled(1));
+    EXPECT_EQ(reactions(from),
+              (std::vector<std::string>{"visible hand=false", "anim btn1Move once"}));
+}
+
+// ---- let go outside the cart ----
+
+// Lifting and cancelling do the same: a glide home over 0.5 s, the blink 0.2 s after arriving,
+// the item still enabled and the hint hand still showing.
+TEST_P(ShoppingEveryShop, LetGoOutsideTheCartGlidesHomeAndBlinksAgain) {
+    for (const TouchPhase end : {TouchPhase::ended, TouchPhase::cancelled}) {
+        SCOPED_TRACE(end == TouchPhase::ended ? "ended" : "cancelled");
+        pickUpFirst();
+        ShoppingScene* scene = shop();
+        ASSERT_NE(scene, nullptr);
+        const Vec2 start = data().items[0].start;
+        const Vec2 away = start + Vec2{0, -60};
+        ASSERT_FALSE(shifted(scene->item(1)->boundingBox(), scene->item(1)->position(), away)
+                         .intersects(scene->cartTarget()->boundingBox()));
+        touch(TouchPhase::moved, away);
+        EXPECT_TRUE(near(scene->item(1)->position(), away));
+
+        const std::size_t from = mark();
+        touch(end, away);
+        const double released = now();
+        EXPECT_FALSE(scene->isHeld(1));
+        EXPECT_TRUE(scene->isEnabled(1));
+        EXPECT_TRUE(near(scene->item(1)->position(), away));  // the glide starts from here
+        runUntil(released + 0.25);
+        const Vec2 halfway = scene->item(1)->position();
+        EXPECT_LT(halfway.y, start.y - 1);
+        EXPECT_GT(halfway.y, away.y + 1);
+        runUntil(released + 0.5);
+        EXPECT_TRUE(near(scene->item(1)->position(), start));
+        runUntil(released + 1.5);
+        EXPECT_EQ(reactions(from, released), std::vector<std::string>{"+0.70 anim btn1Blink loop"});
+        EXPECT_TRUE(scene->isEnabled(1));
+        EXPECT_TRUE(scene->hand()->isVisible());
+
+        // And it can be picked up and dropped as before.
+        down(centreOf("btn1"));
+        EXPECT_TRUE(scene->isHeld(1));
+        touch(TouchPhase::moved, centreOf("intersectDummy"));
+        EXPECT_FALSE(scene->isEnabled(1));
+        Director::shared().reset();
+        Trace::shared().clear();
+    }
+}
+
+TEST_P(ShoppingEveryShop, AnItemGlidingHomeCanBePickedUpAgain) {
+    pickUpFirst();
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    const Vec2 start = data().items[0].start;
+    const Vec2 away = start + Vec2{0, -60};
+    touch(TouchPhase::moved, away);
+    up(away);
+    const double released = now();
+
+    runUntil(released + 0.25);
+    const Vec2 gliding = centreOf("btn1");
+    ASSERT_FALSE(near(gliding, start));
+    std::size_t from = mark();
+    down(gliding);
+    EXPECT_TRUE(scene->isHeld(1));
+    EXPECT_EQ(reactions(from), (std::vector<std::string>{
+                                   std::string("particle ") + kTouchBurst,
+                                   std::string("effect ") + kTap, "effect " + data().voiceLine(1),
+                                   "frame " + std::to_string(data().items[0].frame)}));
+    // The glide keeps running to its end and still restarts the blink.
+    from = mark();
+    runUntil(released + 1.0);
+    EXPECT_TRUE(near(scene->item(1)->position(), start));
+    EXPECT_EQ(reactions(from, released), std::vector<std::string>{"+0.70 anim btn1Blink loop"});
+    EXPECT_TRUE(scene->isHeld(1));
+    touch(TouchPhase::moved, centreOf("intersectDummy"));
+    EXPECT_FALSE(scene->isHeld(1));
+    EXPECT_FALSE(scene->isEnabled(1));
+}
+
+// ---- two fingers ----
+
+// The held state belongs to the item: a second finger on it drags it too, and the first finger
+// lifted sends it home.
+TEST_P(ShoppingEveryShop, ASecondFingerDragsTheSameItemAndTheFirstLiftSendsItHome) {
+    pickUpFirst();
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    const Vec2 start = data().items[0].start;
+    const Vec2 c = centreOf("btn1");
+    const Vec2 p0 = start + Vec2{0, -60}, p1 = start + Vec2{-10, -40};
+    for (const Vec2 p : {p0, p1}) {
+        ASSERT_FALSE(shifted(scene->item(1)->boundingBox(), scene->item(1)->position(), p)
+                         .intersects(scene->cartTarget()->boundingBox()));
+    }
+
+    std::size_t from = mark();
+    touch(TouchPhase::began, c, 1);
+    EXPECT_EQ(reactions(from), (std::vector<std::string>{
+                                   std::string("particle ") + kTouchBurst,
+                                   std::string("effect ") + kTap, "effect " + data().voiceLine(1),
+                                   "frame " + std::to_string(data().items[0].frame)}));
+    touch(TouchPhase::moved, p1, 1);
+    EXPECT_TRUE(near(scene->item(1)->position(), p1));
+    touch(TouchPhase::moved, p0, 0);
+    EXPECT_TRUE(near(scene->item(1)->position(), p0));
+
+    from = mark();
+    touch(TouchPhase::ended, p0, 0);
+    const double released = now();
+    EXPECT_FALSE(scene->isHeld(1));
+    EXPECT_TRUE(scene->isEnabled(1));
+    frames(3);
+    // The second finger no longer drags it, and its lift sends nothing home a second time.
+    const Vec2 gliding = scene->item(1)->position();
+    touch(TouchPhase::moved, p1 + Vec2{5, 5}, 1);
+    EXPECT_FALSE(near(scene->item(1)->position(), p1 + Vec2{5, 5}));
+    EXPECT_FALSE(near(scene->item(1)->position(), gliding));  // still gliding
+    touch(TouchPhase::ended, p1 + Vec2{5, 5}, 1);
+    runUntil(released + 2);
+    EXPECT_TRUE(near(scene->item(1)->position(), start));
+    EXPECT_EQ(reactions(from, released), std::vector<std::string>{"+0.70 anim btn1Blink loop"});
+}
+
+// ---- leaving ----
+
+// Home and next work in the intro and inside a drop chain: every listener goes, the effects stop,
+// and no step of the intro or the chain runs afterwards. The boards and the activities after this
+// one are not part of the game yet, so the switch happens only where the registry knows the target.
+TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
+    struct Case {
+        const char* button;
+        bool inChain;  // else in the intro
+    };
+    for (const Case c :
+         {Case{"home", false}, Case{"next", false}, Case{"home", true}, Case{"next", true}}) {
+        SCOPED_TRACE(std::string(c.button) +
+                     (c.inChain ? " inside a drop chain" : " in the intro"));
+        const double ready = open(data());
+        ShoppingScene* scene = shop();
+        ASSERT_NE(scene, nullptr);
+        if (c.inChain) {
+            ASSERT_GT(waitForTurn(1), 0);
+            const double dropped = dropAtOnce(1);
+            runUntil(dropped + 0.5);  // the drop sound, the burst and item 2's turn to come
+        } else {
+            runUntil(ready + 0.5);  // "characterIn" and item 1's turn to come
+        }
+        const std::string target = c.button == std::string("home") ? kBoards : data().nextTarget;
+        const bool switches = SceneRegistry::shared().has(target);
+        TouchListener* probe = addProbe();
+        const Vec2 p = centreOf(c.button);
+
+        const std::size_t from = mark();
+        down(p);
+        std::vector<std::string> expected = touchOnly();
+        expected.push_back("stop_effects");
+        if (switches) expected.push_back("scene " + target + " 0.5");
+        // Building the next shop sets the music volume and poses its layouts at frame 0.
+        std::vector<std::string> seen = reactions(from);
+        std::erase_if(seen, [](const std::string& line) {
+            return line == "music_volume" || line.starts_with("frame ");
+        });
+        EXPECT_EQ(seen, expected);
+        expectBurstAt(from, p);
+        EXPECT_FALSE(registered(probe));
+        EXPECT_EQ(probeBegan, 0);
+
+        // Nothing of this shop happens any more: no animation of its layout, no sound, no burst,
+        // no item's turn; fingers reach nothing.
+        const std::size_t after = mark();
+        up(p);
+        for (int i = 0; i < 5; ++i) {
+            frames(30);
+            if (!switches) tap(centreOf("btn1"));
+        }
+        for (const auto& e : eventsFrom(after)) {
+            const std::string ev = e["ev"];
+            if (!switches) {
+                EXPECT_TRUE(ev == "touch" || ev == "log") << e.dump();
+                continue;
+            }
+            // The next shop comes in with its own voice line and animations, no burst yet.
+            if (ev == "anim" || ev == "frame") {
+                EXPECT_NE(e["timeline"], data().layout) << e.dump();
+            }
+            if (ev == "effect") {
+                EXPECT_FALSE(e["path"].get<std::string>().starts_with("sounds/accessory-sound/"))
+                    << e.dump();
+            }
+            EXPECT_NE(ev, "particle") << e.dump();
+        }
+        if (!switches) {
+            EXPECT_EQ(runningName(), data().name);
+            for (int k = 1; k <= data().count(); ++k) EXPECT_FALSE(scene->isEnabled(k)) << k;
+        } else {
+            EXPECT_EQ(runningName(), target);
+        }
+        Director::shared().reset();
+        Trace::shared().clear();
+        probeBegan = 0;
+    }
+}
+
+// A glide home runs on the item, not on the scene: leaving does not stop it.
+TEST_P(ShoppingEveryShop, AGlideUnderWayGoesOnAfterHome) {
+    pickUpFirst();
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    const Vec2 start = data().items[0].start;
+    touch(TouchPhase::moved, start + Vec2{0, -60});
+    up(start + Vec2{0, -60});
+    const double released = now();
+    const std::size_t from = mark();
+    tap(centreOf("home"));
+    runUntil(released + 1);
+    EXPECT_TRUE(near(scene->item(1)->position(), start));
+    const std::vector<std::string> expected = {"+0.03 particle " + std::string(kTouchBurst),
+                                               "+0.03 effect " + std::string(kTap),
+                                               "+0.03 stop_effects", "+0.70 anim btn1Blink loop"};
+    EXPECT_EQ(reactions(from, released), expected);
+}
+
+// ---- grocery's next button ----
+
+class GroceryShoppingTest : public ShoppingTest {};
+
+TEST_F(GroceryShoppingTest, NextOpensFruitAndVegetablesThroughAHalfSecondFade) {
+    open(grocery());
+    ASSERT_GT(waitForTurn(1), 0);
+    const double dropped = dropAtOnce(1);
+    runUntil(dropped + 1.5);  // between the drop sound and item 2's turn
+    const Vec2 next = centreOf("next");
+    const std::size_t from = mark();
+    down(next);
+    const double tapped = now();
+    ASSERT_EQ(reactions(from).back(), "scene GamePlaySceneVegnFruitsShopping 0.5");
+    // Fingers on next during the fade reach nothing: one switch only.
+    while (runningName() != "GamePlaySceneVegnFruitsShopping" ||
+           Director::shared().inTransition()) {
+        ASSERT_LT(now(), tapped + 2);
+        tap(next);
+    }
+    const auto enter = eventsFrom(from, "enter");
+    const auto ready = eventsFrom(from, "ready");
+    ASSERT_EQ(enter.size(), 1u);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(enter[0]["scene"], "GamePlaySceneVegnFruitsShopping");
+    EXPECT_TRUE(at(enter[0], tapped + kFrame));  // the next frame
+    EXPECT_TRUE(at(ready[0], tapped + kFrame + 0.5));
+    EXPECT_EQ(eventsFrom(from, "scene").size(), 1u);
+    for (const auto& e : eventsFrom(from, "touch")) {
+        EXPECT_LE(e["t"].get<double>(), tapped + 0.0005) << e.dump();
+    }
+    for (const auto& e : eventsFrom(from, "anim")) {
+        EXPECT_EQ(e["timeline"], vegnFruits().layout) << e.dump();
+    }
+    // The new shop starts from its beginning.
+    ASSERT_NE(shop(), nullptr);
+    EXPECT_FALSE(shop()->isEnabled(1));
+}
+
+}  // namespace
