@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/event_dispatcher.h"
 #include "engine/geometry.h"
 
 namespace engine {
@@ -36,8 +37,6 @@ engine::ParticleSystem* addStopped(engine::Layer& layer, std::unique_ptr<engine:
                                    engine::Vec2 p, int z);
 
 }  // namespace scenesetup
-
-#include "engine/event_dispatcher.h"
 
 template <class L>
 void scenesetup::listenToTouches(L& layer) {

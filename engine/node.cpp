@@ -141,7 +141,8 @@ void Node::setVisible(bool v) {
 
 void Node::setLocalZOrder(int z) {
     localZ_ = z;
-    // Re-adding at the same z keeps a stable order; a changed z moves it among its siblings.
+    // Setting a z, even the one it has, puts the node last among its siblings of that z, as
+    // adding it anew would: a dragged item set to z 1 is drawn over the other items at z 1.
     arrival_ = ++g_arrival;
 }
 
