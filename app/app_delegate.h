@@ -3,7 +3,7 @@
 // the first scene. It keeps no state of its own. Main thread only.
 #pragma once
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 
 class AppDelegate : public engine::Application {
 public:

@@ -1,7 +1,7 @@
 // The desktop and headless entry point: the runner plays the platform's part.
 #include "app/app_delegate.h"
-#include "engine/options.h"
-#include "engine/runner.h"
+#include "engine/runner/options.h"
+#include "engine/runner/runner.h"
 #include "promotion/promotion.h"
 
 // Debug builds run under LeakSanitizer; the embedded JVM keeps its own memory until the process

@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app_delegate.h"
-#include "engine/actions.h"
-#include "engine/audio_engine.h"
-#include "engine/director.h"
-#include "engine/kv_store.h"
-#include "engine/log.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/sprite.h"
+#include "engine/platform/kv_store.h"
 
 using namespace engine;
 

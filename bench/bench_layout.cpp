@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/director.h"
-#include "engine/files.h"
-#include "engine/layout.h"
-#include "engine/log.h"
-#include "engine/texture.h"
-#include "engine/timeline.h"
+#include "engine/content/layout.h"
+#include "engine/content/texture.h"
+#include "engine/content/timeline.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/platform/files.h"
 
 using namespace engine;
 

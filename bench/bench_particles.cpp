@@ -17,10 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/particle_system.h"
-#include "engine/random.h"
-#include "engine/sdl_renderer.h"
-#include "engine/texture.h"
+#include "engine/content/particle_system.h"
+#include "engine/content/texture.h"
+#include "engine/core/random.h"
+#include "engine/render/sdl_renderer.h"
 
 namespace {
 

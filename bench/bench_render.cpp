@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/sdl_renderer.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
+#include "engine/content/texture.h"
+#include "engine/core/log.h"
+#include "engine/graph/sprite.h"
+#include "engine/render/sdl_renderer.h"
 
 namespace {
 

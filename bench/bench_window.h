@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/sdl_renderer.h"
+#include "engine/render/sdl_renderer.h"
 
 namespace benchwindow {
 

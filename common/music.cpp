@@ -1,14 +1,14 @@
 #include "common/music.h"
 
 #include "common/keys.h"
-#include "engine/actions.h"
-#include "engine/audio_engine.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/kv_store.h"
-#include "engine/menu.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/director.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/menu.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/sprite.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/platform/kv_store.h"
 
 using namespace engine;
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/geometry.h"
+#include "engine/core/geometry.h"
 
 namespace engine {
 class Menu;

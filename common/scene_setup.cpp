@@ -1,11 +1,11 @@
 #include "common/scene_setup.h"
 
-#include "engine/director.h"
-#include "engine/layout.h"
-#include "engine/particle_system.h"
-#include "engine/physics_node.h"
-#include "engine/scene.h"
-#include "engine/timeline.h"
+#include "engine/content/layout.h"
+#include "engine/content/particle_system.h"
+#include "engine/content/timeline.h"
+#include "engine/core/director.h"
+#include "engine/graph/physics_node.h"
+#include "engine/graph/scene.h"
 
 using namespace engine;
 

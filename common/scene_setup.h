@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/event_dispatcher.h"
-#include "engine/geometry.h"
+#include "engine/core/geometry.h"
+#include "engine/input/event_dispatcher.h"
 
 namespace engine {
 class Layer;

@@ -1,13 +1,13 @@
 #include "promotion/exit_menu.h"
 
 #include "common/keys.h"
-#include "engine/actions.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/kv_store.h"
-#include "engine/layout.h"
-#include "engine/menu.h"
-#include "engine/timeline.h"
+#include "engine/content/layout.h"
+#include "engine/content/timeline.h"
+#include "engine/core/director.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/menu.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/platform/kv_store.h"
 
 using namespace engine;
 

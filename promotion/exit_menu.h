@@ -16,7 +16,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/scene.h"
+#include "engine/graph/scene.h"
 
 namespace engine {
 class Menu;

@@ -1,12 +1,12 @@
 #include "promotion/load_ad.h"
 
 #include "common/keys.h"
-#include "engine/actions.h"
-#include "engine/director.h"
-#include "engine/kv_store.h"
-#include "engine/menu.h"
-#include "engine/progress_bar.h"
-#include "engine/sprite.h"
+#include "engine/core/director.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/menu.h"
+#include "engine/graph/progress_bar.h"
+#include "engine/graph/sprite.h"
+#include "engine/platform/kv_store.h"
 #include "promotion/root.h"
 
 using namespace engine;

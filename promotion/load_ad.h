@@ -9,7 +9,7 @@
 #pragma once
 
 #include "common/music.h"
-#include "engine/geometry.h"
+#include "engine/core/geometry.h"
 
 namespace engine {
 class Layer;

@@ -1,6 +1,6 @@
 #include "promotion/root.h"
 
-#include "engine/java_bridge.h"
+#include "engine/platform/java_bridge.h"
 
 Root* Root::RootObject = nullptr;
 

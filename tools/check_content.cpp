@@ -16,10 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/files.h"
-#include "engine/layout.h"
-#include "engine/log.h"
-#include "engine/timeline.h"
+#include "engine/content/layout.h"
+#include "engine/content/timeline.h"
+#include "engine/core/log.h"
+#include "engine/platform/files.h"
 
 using engine::Node;
 using nlohmann::json;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/scene.h"
+#include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/music.h"
-#include "engine/scene.h"
+#include "engine/graph/scene.h"
 
 namespace engine {
 class ParticleSystem;

@@ -1,6 +1,6 @@
 #include "scenes/shopping/crockery_shopping.h"
 
-#include "engine/sprite.h"
+#include "engine/graph/sprite.h"
 
 using namespace engine;
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/geometry.h"
-#include "engine/scene.h"
+#include "engine/core/geometry.h"
+#include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
 
 namespace engine {

@@ -1,9 +1,9 @@
 #include "scenes/shopping/vegn_fruits_shopping.h"
 
 #include "common/scene_setup.h"
-#include "engine/actions.h"
-#include "engine/sprite.h"
-#include "engine/url_opener.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/sprite.h"
+#include "engine/platform/url_opener.h"
 
 using namespace engine;
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
-#include "engine/kv_store.h"
-#include "engine/menu.h"
-#include "engine/particle_system.h"
-#include "engine/sprite.h"
+#include "engine/content/particle_system.h"
+#include "engine/graph/menu.h"
+#include "engine/graph/sprite.h"
+#include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
 #include "tests/game/scene_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
-#include "engine/kv_store.h"
-#include "engine/menu.h"
-#include "engine/sprite.h"
-#include "engine/timeline.h"
+#include "engine/content/timeline.h"
+#include "engine/graph/menu.h"
+#include "engine/graph/sprite.h"
+#include "engine/platform/kv_store.h"
 #include "scenes/menu/main_menu.h"
 #include "tests/game/scene_fixture.h"
 

@@ -17,15 +17,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/audio_engine.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/files.h"
-#include "engine/kv_store.h"
-#include "engine/log.h"
-#include "engine/node.h"
-#include "engine/texture.h"
-#include "engine/trace.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/content/texture.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/node.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/platform/files.h"
+#include "engine/platform/kv_store.h"
 #include "tests/unit/test_images.h"
 
 namespace gamefix {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
-#include "engine/application.h"
-#include "engine/menu.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
+#include "engine/core/application.h"
+#include "engine/graph/menu.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/sprite.h"
 #include "promotion/promotion.h"
 #include "promotion/root.h"
 #include "tests/game/fixture.h"

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
-#include "engine/kv_store.h"
-#include "engine/menu.h"
-#include "engine/particle_system.h"
+#include "engine/content/particle_system.h"
+#include "engine/graph/menu.h"
+#include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
 #include "tests/game/scene_fixture.h"
 

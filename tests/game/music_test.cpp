@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
-#include "engine/event_dispatcher.h"
-#include "engine/menu.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
+#include "engine/graph/menu.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/sprite.h"
+#include "engine/input/event_dispatcher.h"
 #include "tests/game/fixture.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/files.h"
-#include "engine/node.h"
-#include "engine/particle_system.h"
-#include "engine/scene.h"
+#include "engine/content/particle_system.h"
+#include "engine/core/director.h"
+#include "engine/graph/node.h"
+#include "engine/graph/scene.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/platform/files.h"
 #include "promotion/promotion.h"
 #include "promotion/root.h"
 #include "tests/game/fixture.h"

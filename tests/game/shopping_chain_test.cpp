@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/trace.h"
+#include "engine/core/trace.h"
 #include "tests/game/shopping_fixture.h"
 
 namespace {

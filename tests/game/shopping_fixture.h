@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_delegate.h"
-#include "engine/director.h"
-#include "engine/geometry.h"
-#include "engine/node.h"
-#include "engine/scene.h"
-#include "engine/sprite.h"
-#include "engine/timeline.h"
+#include "engine/content/timeline.h"
+#include "engine/core/director.h"
+#include "engine/core/geometry.h"
+#include "engine/graph/node.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/sprite.h"
 #include "scenes/shopping/crockery_shopping.h"
 #include "scenes/shopping/grocery_shopping.h"
 #include "scenes/shopping/shopping_scene.h"

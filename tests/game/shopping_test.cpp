@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene_registry.h"
-#include "engine/trace.h"
+#include "engine/core/trace.h"
+#include "engine/graph/scene_registry.h"
 #include "tests/game/shopping_fixture.h"
 
 namespace {

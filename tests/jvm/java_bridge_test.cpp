@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/java_bridge.h"
-#include "engine/log.h"
-#include "engine/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/platform/java_bridge.h"
 
 // LeakSanitizer sees the JVM's own allocations, which it keeps until the process ends: suppress
 // those of the JVM's libraries only, so that leaks of ours are still reported.

@@ -1,4 +1,4 @@
-#include "engine/actions.h"
+#include "engine/graph/actions.h"
 
 #include <cmath>
 #include <functional>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/action.h"
-#include "engine/node.h"
+#include "engine/graph/action.h"
+#include "engine/graph/node.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/audio_engine.h"
+#include "engine/audio/audio_engine.h"
 
 #include <SDL_mixer.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/platform/files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/director.h"
+#include "engine/core/director.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/action.h"
-#include "engine/actions.h"
-#include "engine/event_dispatcher.h"
-#include "engine/log.h"
-#include "engine/scene.h"
-#include "engine/scheduler.h"
-#include "engine/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/action.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/scheduler.h"
+#include "engine/input/event_dispatcher.h"
 
 namespace {
 

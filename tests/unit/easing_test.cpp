@@ -1,4 +1,4 @@
-#include "engine/easing.h"
+#include "engine/graph/easing.h"
 
 #include <algorithm>
 

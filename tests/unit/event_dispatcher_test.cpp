@@ -1,4 +1,4 @@
-#include "engine/event_dispatcher.h"
+#include "engine/input/event_dispatcher.h"
 
 #include <memory>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
-#include "engine/node.h"
+#include "engine/core/log.h"
+#include "engine/graph/node.h"
 
 namespace {
 

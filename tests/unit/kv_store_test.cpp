@@ -1,4 +1,4 @@
-#include "engine/kv_store.h"
+#include "engine/platform/kv_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/layout.h"
+#include "engine/content/layout.h"
 
 #include <fstream>
 #include <functional>
@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
-#include "engine/trace.h"
+#include "engine/content/texture.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/sprite.h"
 #include "test_images.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/menu.h"
+#include "engine/graph/menu.h"
 
 #include <memory>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/event_dispatcher.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "engine/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/sprite.h"
+#include "engine/input/event_dispatcher.h"
 #include "test_images.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/node.h"
+#include "engine/graph/node.h"
 
 #include <memory>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/action.h"
-#include "engine/actions.h"
-#include "engine/event_dispatcher.h"
-#include "engine/scheduler.h"
+#include "engine/graph/action.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/scheduler.h"
+#include "engine/input/event_dispatcher.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/options.h"
+#include "engine/runner/options.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,7 +1,7 @@
 // ParticleSystem: documents (good, malformed, wrong fields), emission over simulated time, life,
 // duration, stop and reset, the parent's space, determinism under the seed, and drawing, both as
 // the quads handed to the renderer and as pixels of the off-screen SdlRenderer.
-#include "engine/particle_system.h"
+#include "engine/content/particle_system.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/particle_config.h"
-#include "engine/random.h"
-#include "engine/scheduler.h"
-#include "engine/sdl_renderer.h"
-#include "engine/texture.h"
-#include "engine/trace.h"
+#include "engine/content/particle_config.h"
+#include "engine/content/texture.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/trace.h"
+#include "engine/graph/scheduler.h"
+#include "engine/render/sdl_renderer.h"
 #include "test_images.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/progress_bar.h"
+#include "engine/graph/progress_bar.h"
 
 #include <cmath>
 #include <limits>
@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/action.h"
-#include "engine/actions.h"
-#include "engine/log.h"
-#include "engine/renderer.h"
-#include "engine/texture.h"
-#include "engine/trace.h"
+#include "engine/content/texture.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/action.h"
+#include "engine/graph/actions.h"
+#include "engine/render/renderer.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/log.h"
-#include "engine/screen_capture.h"
-#include "engine/sdl_renderer.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
-#include "engine/trace.h"
+#include "engine/content/texture.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/sprite.h"
+#include "engine/render/screen_capture.h"
+#include "engine/render/sdl_renderer.h"
 #include "test_images.h"
 
 namespace {

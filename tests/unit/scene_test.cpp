@@ -1,9 +1,9 @@
 // Scene factories and the little physics world.
 #include <gtest/gtest.h>
 
-#include "engine/director.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
+#include "engine/core/director.h"
+#include "engine/graph/physics.h"
+#include "engine/graph/scene.h"
 
 using namespace engine;
 

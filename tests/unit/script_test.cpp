@@ -1,4 +1,4 @@
-#include "engine/script.h"
+#include "engine/runner/script.h"
 
 #include <ostream>
 #include <string>

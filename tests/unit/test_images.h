@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/surface.h"
+#include "engine/platform/files.h"
+#include "engine/render/surface.h"
 
 namespace testimg {
 

@@ -3,11 +3,11 @@
 
 #include <fstream>
 
-#include "engine/log.h"
-#include "engine/sdl_renderer.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
-#include "engine/trace.h"
+#include "engine/content/texture.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/sprite.h"
+#include "engine/render/sdl_renderer.h"
 #include "test_images.h"
 
 namespace {

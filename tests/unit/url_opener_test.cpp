@@ -1,4 +1,4 @@
-#include "engine/url_opener.h"
+#include "engine/platform/url_opener.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
-#include "engine/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 
 namespace {
 

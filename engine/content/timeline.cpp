@@ -1,0 +1,195 @@
+#include "engine/content/timeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/graph/easing.h"
+#include "engine/graph/node.h"
+#include "engine/graph/sprite.h"
+
+namespace engine {
+
+namespace {
+
+// Frames summed from float frame times land a hair either side of a whole frame: within this,
+// the frame counts as reached.
+constexpr double kFrameSlack = 1e-6;
+
+easing::Curve curveOf(Interpolation interpolation) {
+    switch (interpolation) {
+        case Interpolation::step:
+        case Interpolation::linear:
+            return &easing::linear;
+        case Interpolation::cubicIn:
+            return &easing::cubicIn;
+        case Interpolation::cubicOut:
+            return &easing::cubicOut;
+        case Interpolation::cubicInOut:
+            return &easing::cubicInOut;
+        case Interpolation::backInOut:
+            return &easing::backInOut;
+    }
+    return &easing::linear;
+}
+
+float mix(float a, float b, double t) {
+    return static_cast<float>(a + (static_cast<double>(b) - a) * t);
+}
+
+Vec2 mix(Vec2 a, Vec2 b, double t) {
+    return {mix(a.x, b.x, t), mix(a.y, b.y, t)};
+}
+
+// Sets the track's property on `node` to its value at `frame`.
+void applyTrack(const Track& track, Node& node, double frame) {
+    const std::vector<Keyframe>& keys = track.keys;
+    if (keys.empty()) return;
+    // The last key at or before the frame, and the one after it (null past the last key).
+    const auto next = std::upper_bound(keys.begin(), keys.end(), frame,
+                                       [](double f, const Keyframe& k) { return f < k.frame; });
+    const Keyframe& from = next == keys.begin() ? keys.front() : *(next - 1);
+    const Keyframe* to = next == keys.begin() || next == keys.end() ? nullptr : &*next;
+    const bool held = !to || from.interpolation == Interpolation::step ||
+                      track.property == TrackProperty::visible ||
+                      track.property == TrackProperty::image;
+    const double t =
+        held ? 0 : curveOf(from.interpolation)((frame - from.frame) / (to->frame - from.frame));
+
+    switch (track.property) {
+        case TrackProperty::position:
+        case TrackProperty::scale: {
+            const Vec2* a = std::get_if<Vec2>(&from.value);
+            const Vec2* b = to ? std::get_if<Vec2>(&to->value) : nullptr;
+            if (!a) return;
+            const Vec2 v = b && !held ? mix(*a, *b, t) : *a;
+            if (track.property == TrackProperty::position) {
+                node.placeAt(v);
+            } else {
+                node.setScale(v.x, v.y);
+            }
+            return;
+        }
+        case TrackProperty::rotation:
+        case TrackProperty::opacity: {
+            const float* a = std::get_if<float>(&from.value);
+            const float* b = to ? std::get_if<float>(&to->value) : nullptr;
+            if (!a) return;
+            const float v = b && !held ? mix(*a, *b, t) : *a;
+            if (track.property == TrackProperty::rotation) {
+                node.setRotation(v);
+            } else {
+                node.setOpacity(std::clamp(v, 0.0f, 1.0f));  // an overshooting curve stays in range
+            }
+            return;
+        }
+        case TrackProperty::visible:
+            if (const bool* v = std::get_if<bool>(&from.value)) node.applyVisible(*v);
+            return;
+        case TrackProperty::image: {
+            const std::string* v = std::get_if<std::string>(&from.value);
+            auto* sprite = dynamic_cast<Sprite*>(&node);
+            // Only a change goes to the texture cache: a playing timeline applies every frame.
+            if (v && sprite && sprite->imageName() != *v) sprite->setImage(*v);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+Timeline::Timeline(TimelineData data) : data_(std::move(data)) {}
+
+void Timeline::play(const std::string& name, bool loop) {
+    const auto it = std::find_if(data_.animations.begin(), data_.animations.end(),
+                                 [&](const Animation& a) { return a.name == name; });
+    if (it == data_.animations.end()) {
+        log("timeline %s: no animation \"%s\"", data_.file.c_str(), name.c_str());
+        return;
+    }
+    Trace::shared().emit("anim", {{"timeline", data_.file}, {"name", name}, {"loop", loop}});
+    current_ = static_cast<int>(it - data_.animations.begin());
+    loop_ = loop;
+    playing_ = true;
+    placed_ = true;
+    frame_ = it->start;
+    // It starts now: the time already counted for this frame (or the rest of a walk) is not its.
+    firstStep_ = ActionManager::shared().firstStepForNew();
+    apply(frame_);
+}
+
+void Timeline::gotoFrameAndPause(int frame) {
+    Trace::shared().emit("frame", {{"timeline", data_.file}, {"frame", frame}});
+    playing_ = false;
+    placed_ = true;
+    frame_ = frame;
+    apply(frame_);
+}
+
+int Timeline::currentFrame() const {
+    return static_cast<int>(std::floor(frame_ + kFrameSlack));
+}
+
+const Animation* Timeline::currentAnimation() const {
+    return current_ < 0 ? nullptr : &data_.animations[static_cast<std::size_t>(current_)];
+}
+
+bool Timeline::hasAnimation(const std::string& name) const {
+    return animation(name) != nullptr;
+}
+
+const Animation* Timeline::animation(const std::string& name) const {
+    for (const Animation& a : data_.animations) {
+        if (a.name == name) return &a;
+    }
+    return nullptr;
+}
+
+void Timeline::start(Node* target) {
+    Action::start(target);
+    if (placed_) apply(frame_);
+}
+
+double Timeline::step(double dt) {
+    const Animation* a = currentAnimation();
+    if (!playing_ || stopped_ || !a) return 0;
+    if (ActionManager::shared().serial() < firstStep_) return 0;
+    frame_ += dt * data_.fps;
+    if (frame_ >= a->end - kFrameSlack) {
+        const double length = a->end - a->start;
+        if (!loop_) {
+            frame_ = a->end;  // exactly: the last frame's values, not a hair past them
+            playing_ = false;
+        } else if (length <= 0) {
+            frame_ = a->start;
+        } else {
+            // Keep the part past the end, so that a loop does not lose time at each turn.
+            frame_ = a->start + std::fmod(std::max(0.0, frame_ - a->end), length);
+            if (frame_ >= a->end - kFrameSlack) frame_ = a->start;
+        }
+    }
+    apply(frame_);
+    return 0;
+}
+
+std::unique_ptr<Action> Timeline::clone() const {
+    return std::make_unique<Timeline>(data_);
+}
+
+void Timeline::apply(double frame) {
+    if (!target_) return;
+    // Tracks find their node at each application: the tree may change while the timeline runs,
+    // and a pointer kept from before could outlive its node.
+    for (const Track& track : data_.tracks) {
+        Node* node = track.node.empty() ? target_ : target_->findByName(track.node);
+        if (node) applyTrack(track, *node, frame);
+    }
+}
+
+Timeline* runTimeline(Node& node, std::unique_ptr<Timeline> timeline) {
+    if (!timeline) return nullptr;
+    return static_cast<Timeline*>(node.runAction(std::move(timeline)));
+}
+
+}  // namespace engine

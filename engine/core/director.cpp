@@ -1,0 +1,286 @@
+#include "engine/core/director.h"
+
+#include <string>
+
+#include "engine/core/trace.h"
+#include "engine/graph/action.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/scheduler.h"
+#include "engine/render/screen_capture.h"
+#include "engine/render/sdl_renderer.h"
+
+namespace engine {
+
+namespace {
+// Float frame intervals add up to a hair under the fade length; a microsecond of slack keeps the
+// fade's end on the frame that reaches it.
+constexpr double kSlack = 1e-6;
+
+const char* phaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::began:
+            return "began";
+        case TouchPhase::moved:
+            return "moved";
+        case TouchPhase::ended:
+            return "ended";
+        case TouchPhase::cancelled:
+            return "cancelled";
+    }
+    return "?";
+}
+
+const char* traceKeyName(KeyCode key) {
+    switch (key) {
+        case KeyCode::Back:
+            return "back";
+        case KeyCode::Backspace:
+            return "backspace";
+        case KeyCode::Enter:
+            return "enter";
+        case KeyCode::Space:
+            return "space";
+        case KeyCode::Unknown:
+            break;
+    }
+    return "unknown";
+}
+}  // namespace
+
+Director& Director::shared() {
+    static Director director;
+    return director;
+}
+
+void Director::setDesignResolution(Size design, ResolutionPolicy) {
+    design_ = design;
+}
+
+Vec2 Director::frameToDesign(Vec2 pixel) const {
+    const Size frame = view_ ? view_->frameSize : design_;
+    if (frame.width <= 0 || frame.height <= 0) return {0, 0};
+    return {pixel.x * design_.width / frame.width,
+            design_.height - pixel.y * design_.height / frame.height};
+}
+
+void Director::queueTouch(TouchPhase phase, int id, Vec2 designPoint) {
+    QueuedInput in;
+    in.kind = QueuedInput::Kind::touch;
+    in.phase = phase;
+    in.id = id;
+    in.point = designPoint;
+    input_.push_back(in);
+}
+
+void Director::queueKey(KeyCode key) {
+    QueuedInput in;
+    in.kind = QueuedInput::Kind::key;
+    in.key = key;
+    input_.push_back(in);
+}
+
+void Director::queueAcceleration(const Acceleration& acc) {
+    QueuedInput in;
+    in.kind = QueuedInput::Kind::acceleration;
+    in.acc = acc;
+    input_.push_back(in);
+}
+
+void Director::deliverInput() {
+    auto queued = std::move(input_);
+    input_.clear();
+    auto& events = EventDispatcher::shared();
+    for (const QueuedInput& in : queued) {
+        // No input reaches either scene while a fade runs: dropped, not delayed.
+        if (inTransition() || ended_) continue;
+        switch (in.kind) {
+            case QueuedInput::Kind::touch:
+                Trace::shared().emit("touch", {{"phase", phaseName(in.phase)},
+                                               {"x", in.point.x},
+                                               {"y", in.point.y},
+                                               {"id", in.id}});
+                switch (in.phase) {
+                    case TouchPhase::began:
+                        events.touchBegan(in.id, in.point);
+                        break;
+                    case TouchPhase::moved:
+                        events.touchMoved(in.id, in.point);
+                        break;
+                    case TouchPhase::ended:
+                        events.touchEnded(in.id, in.point);
+                        break;
+                    case TouchPhase::cancelled:
+                        events.touchCancelled(in.id, in.point);
+                        break;
+                }
+                break;
+            case QueuedInput::Kind::key:
+                Trace::shared().emit("key", {{"key", traceKeyName(in.key)}});
+                events.keyReleased(in.key);
+                break;
+            case QueuedInput::Kind::acceleration:
+                events.acceleration(in.acc);
+                break;
+        }
+    }
+}
+
+void Director::frame(double dt) {
+    time_ += dt;
+    ++frames_;
+    Trace::shared().setTime(time_);
+    ActionManager::shared().beginFrame();
+    deliverInput();
+    Scheduler::shared().runPosted();
+    ScreenCapture::shared().runCompletions();
+    ActionManager::shared().update(dt);
+    Scheduler::shared().update(dt);
+    stepTransition(dt);
+    render();
+    Node::collectRemoved();
+}
+
+void Director::advanceClock(double dt) {
+    time_ += dt;
+    Trace::shared().setTime(time_);
+}
+
+void Director::enterScene(Scene& scene) {
+    Trace::shared().emit("enter", {{"scene", std::string(scene.className())}});
+    scene.onEnter();
+}
+
+void Director::readyScene(Scene& scene) {
+    const std::string name(scene.className());
+    Trace::shared().emit("ready", {{"scene", name}});
+    scene.onEnterTransitionDidFinish();
+    if (readyObserver_) readyObserver_(name);
+}
+
+void Director::runWithScene(std::unique_ptr<Scene> scene) {
+    if (!scene) return;
+    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
+    running_ = std::move(scene);
+    enterScene(*running_);
+    readyScene(*running_);
+}
+
+void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
+    if (!scene) return;
+    if (!running_) {
+        runWithScene(std::move(scene));
+        return;
+    }
+    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", fadeSeconds}});
+    // A second request before the first has entered replaces it; the dropped scene never ran.
+    pending_ = std::move(scene);
+    pendingFade_ = fadeSeconds;
+    pendingFrame_ = frames_;
+}
+
+void Director::replaceSceneNow(std::unique_ptr<Scene> scene) {
+    if (!scene) return;
+    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
+    pending_.reset();
+    incoming_.reset();
+    std::unique_ptr<Scene> old = std::move(running_);
+    running_ = std::move(scene);
+    enterScene(*running_);
+    if (old) old->onExit();
+    old.reset();
+    readyScene(*running_);
+}
+
+void Director::stepTransition(double dt) {
+    if (incoming_) {
+        fadeElapsed_ += dt;
+        if (fadeElapsed_ + kSlack < fadeLength_) return;
+        std::unique_ptr<Scene> old = std::move(running_);
+        running_ = std::move(incoming_);
+        if (old) old->onExit();
+        old.reset();
+        readyScene(*running_);
+        return;
+    }
+    // A request made during this frame takes effect at the next one.
+    if (pending_ && frames_ > pendingFrame_) {
+        incoming_ = std::move(pending_);
+        fadeLength_ = pendingFade_;
+        fadeElapsed_ = 0;
+        enterScene(*incoming_);
+        if (fadeLength_ <= 0) stepTransition(0);
+    }
+}
+
+void Director::setRenderer(SdlRenderer* renderer, bool renderEveryFrame) {
+    renderer_ = renderer;
+    renderEveryFrame_ = renderEveryFrame;
+}
+
+void Director::afterNextRender(std::function<void(SdlRenderer&)> callback) {
+    afterRender_.push_back(std::move(callback));
+}
+
+void Director::render(bool force) {
+    if (!renderer_) return;
+    auto& capture = ScreenCapture::shared();
+    if (!force && !renderEveryFrame_ && afterRender_.empty() && !capture.pending()) return;
+    renderer_->beginFrame();
+    // Fade through black: the old scene darkens over the first half, the new one brightens over
+    // the second half.
+    float black = 0;
+    const Scene* shown = running_.get();
+    if (incoming_ && fadeLength_ > 0) {
+        const double p = fadeElapsed_ / fadeLength_;
+        if (p < 0.5) {
+            black = static_cast<float>(p * 2);
+        } else {
+            shown = incoming_.get();
+            black = static_cast<float>(2 - p * 2);
+        }
+    }
+    if (shown) renderer_->drawTree(*shown);
+    if (black > 0) renderer_->fillScreen({0, 0, 0, black});
+    auto callbacks = std::move(afterRender_);
+    afterRender_.clear();
+    for (auto& cb : callbacks) cb(*renderer_);
+    if (capture.pending()) capture.captureFrame(renderer_->readPixels());
+    renderer_->endFrame();
+}
+
+void Director::end(std::string reason) {
+    if (ended_) return;
+    ended_ = true;
+    endReason_ = std::move(reason);
+}
+
+void Director::reset() {
+    input_.clear();
+    pending_.reset();
+    incoming_.reset();
+    if (running_) running_->onExit();
+    running_.reset();
+    Node::collectRemoved();
+    ActionManager::shared().clear();
+    Scheduler::shared().clear();
+    EventDispatcher::shared().removeAll();
+    EventDispatcher::shared().forgetTouches();
+    view_.reset();
+    displayStats_ = false;
+    accelerometer_ = false;
+    design_ = {960, 640};
+    interval_ = 1.0f / 60;
+    animating_ = true;
+    time_ = 0;
+    frames_ = 0;
+    readyObserver_ = nullptr;
+    renderer_ = nullptr;
+    renderEveryFrame_ = false;
+    afterRender_.clear();
+    ScreenCapture::shared().reset();
+    ended_ = false;
+    endReason_.clear();
+    Trace::shared().setTime(0);
+}
+
+}  // namespace engine

@@ -1,0 +1,184 @@
+#include "engine/graph/menu.h"
+
+#include <utility>
+
+#include "engine/graph/sprite.h"
+#include "engine/input/event_dispatcher.h"
+
+namespace engine {
+
+// ---- MenuButton ----
+
+std::unique_ptr<MenuButton> MenuButton::create(const std::string& normalFile,
+                                               const std::string& pressedFile, Callback callback) {
+    return create(Sprite::create(normalFile), Sprite::create(pressedFile), std::move(callback));
+}
+
+std::unique_ptr<MenuButton> MenuButton::create(std::unique_ptr<Node> normal,
+                                               std::unique_ptr<Node> pressed, Callback callback) {
+    return std::make_unique<MenuButton>(std::move(normal), std::move(pressed), std::move(callback));
+}
+
+MenuButton::MenuButton(std::unique_ptr<Node> normal, std::unique_ptr<Node> pressed,
+                       Callback callback)
+    : callback_(std::move(callback)) {
+    setAnchor({0.5f, 0.5f});  // positioned by its centre, as sprites are
+    setNormalImage(std::move(normal));
+    setPressedImage(std::move(pressed));
+}
+
+// Adds an image so that its bounding box covers the button's content rectangle from the origin.
+Node* MenuButton::place(std::unique_ptr<Node> image) {
+    if (!image) return nullptr;
+    image->placeAt({0, 0});
+    const Rect box = image->boundingBox();
+    image->placeAt(-box.origin);
+    return addChild(std::move(image));
+}
+
+void MenuButton::setNormalImage(std::unique_ptr<Node> image) {
+    if (normal_) normal_->removeFromParent();
+    normal_ = place(std::move(image));
+    setContentSize(normal_ ? normal_->boundingBox().size : Size{});
+    showLook();
+}
+
+void MenuButton::setPressedImage(std::unique_ptr<Node> image) {
+    if (pressed_) pressed_->removeFromParent();
+    pressed_ = place(std::move(image));
+    showLook();
+}
+
+void MenuButton::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!enabled_) setSelected(false);
+}
+
+void MenuButton::setSelected(bool selected) {
+    selected_ = selected;
+    showLook();
+}
+
+// Engine-driven looks change quietly: the trace records only the game's own visibility changes.
+void MenuButton::showLook() {
+    const bool pressedLook = selected_ && pressed_;
+    if (normal_) normal_->applyVisible(!pressedLook);
+    if (pressed_) pressed_->applyVisible(pressedLook);
+}
+
+void MenuButton::activate() {
+    if (enabled_ && callback_) callback_(this);
+}
+
+// ---- Menu ----
+
+std::unique_ptr<Menu> Menu::create(std::unique_ptr<MenuButton> button) {
+    auto menu = std::make_unique<Menu>();
+    menu->addButton(std::move(button));
+    return menu;
+}
+
+Menu::Menu() = default;
+
+Menu::~Menu() {
+    if (listener_) EventDispatcher::shared().removeListener(listener_);
+}
+
+MenuButton* Menu::addButton(std::unique_ptr<MenuButton> button, int localZ) {
+    return addChild(std::move(button), localZ);
+}
+
+void Menu::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!enabled_) {
+        select(nullptr);
+        tracking_ = false;
+    }
+}
+
+void Menu::onEnter() {
+    Node::onEnter();
+    auto listener = TouchListener::create();
+    listener->swallow = true;
+    listener->onBegan = [this](const Touch& t) { return touchBegan(t); };
+    listener->onMoved = [this](const Touch& t) { touchMoved(t); };
+    listener->onEnded = [this](const Touch& t) { touchEnded(t); };
+    listener->onCancelled = [this](const Touch& t) { touchCancelled(t); };
+    if (listener_) EventDispatcher::shared().removeListener(listener_);
+    listener_ = EventDispatcher::shared().addTouchListener(std::move(listener), this);
+}
+
+void Menu::onExit() {
+    select(nullptr);
+    tracking_ = false;
+    if (listener_) EventDispatcher::shared().removeListener(listener_);
+    listener_ = nullptr;
+    Node::onExit();
+}
+
+bool Menu::shown() const {
+    for (const Node* n = this; n; n = n->parent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+MenuButton* Menu::buttonAt(Vec2 world) const {
+    const Vec2 local = toNodeSpace(world);
+    const std::vector<Node*> kids = sortedChildren();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {  // the one drawn on top first
+        auto* button = dynamic_cast<MenuButton*>(*it);
+        if (button && button->isVisible() && button->isEnabled() &&
+            button->boundingBox().contains(local))
+            return button;
+    }
+    return nullptr;
+}
+
+// The selection is compared against the current children, so a button removed while held is
+// never used.
+MenuButton* Menu::held() const {
+    if (!selected_) return nullptr;
+    for (const auto& child : children())
+        if (child.get() == selected_) return selected_;
+    return nullptr;
+}
+
+void Menu::select(MenuButton* button) {
+    MenuButton* old = held();
+    if (old == button) return;
+    if (old) old->setSelected(false);
+    selected_ = button;
+    if (button) button->setSelected(true);
+}
+
+bool Menu::touchBegan(const Touch& touch) {
+    if (tracking_ || !enabled_ || !shown()) return false;
+    MenuButton* button = buttonAt(touch.location);
+    if (!button) return false;
+    tracking_ = true;
+    touchId_ = touch.id;
+    select(button);
+    return true;
+}
+
+void Menu::touchMoved(const Touch& touch) {
+    if (!tracking_ || touch.id != touchId_) return;
+    select(buttonAt(touch.location));
+}
+
+void Menu::touchEnded(const Touch& touch) {
+    if (!tracking_ || touch.id != touchId_) return;
+    tracking_ = false;
+    MenuButton* button = held();
+    select(nullptr);
+    // The press counts only where the finger is lifted, on a button that can still be pressed.
+    if (button && enabled_ && shown() && buttonAt(touch.location) == button) button->activate();
+}
+
+void Menu::touchCancelled(const Touch& touch) {
+    if (!tracking_ || touch.id != touchId_) return;
+    tracking_ = false;
+    select(nullptr);
+}
+
+}  // namespace engine

@@ -1,0 +1,212 @@
+#include "engine/graph/node.h"
+
+#include <algorithm>
+
+#include "engine/core/trace.h"
+#include "engine/graph/action.h"
+#include "engine/graph/scheduler.h"
+#include "engine/input/event_dispatcher.h"
+
+namespace engine {
+
+namespace {
+std::uint64_t g_arrival = 0;
+std::size_t g_live = 0;
+// Nodes taken out of the tree this frame; destroyed by collectRemoved().
+std::vector<std::unique_ptr<Node>>& removed() {
+    static std::vector<std::unique_ptr<Node>> list;
+    return list;
+}
+}  // namespace
+
+Node::Node() {
+    ++g_live;
+}
+
+Node::~Node() {
+    // Children first (members would do it too, but they must still see a valid parent chain).
+    children_.clear();
+    ActionManager::shared().removeAllFor(this);
+    EventDispatcher::shared().removeListenersFor(this);
+    Scheduler::shared().unscheduleAll(this);
+    --g_live;
+}
+
+std::size_t Node::liveCount() {
+    return g_live;
+}
+
+void Node::adopt(std::unique_ptr<Node> child, int localZ) {
+    if (child->parent_) {
+        // A node has one parent: take it from the old one first.
+        child = child->unlink();
+    }
+    Node* raw = child.get();
+    raw->parent_ = this;
+    raw->localZ_ = localZ;
+    raw->arrival_ = ++g_arrival;
+    children_.push_back(std::move(child));
+    if (running_) {
+        raw->onEnter();
+        if (transitionDone_) raw->onEnterTransitionDidFinish();
+    }
+}
+
+std::unique_ptr<Node> Node::unlink() {
+    if (!parent_) return nullptr;
+    auto& siblings = parent_->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(),
+                           [this](const std::unique_ptr<Node>& c) { return c.get() == this; });
+    std::unique_ptr<Node> self = std::move(*it);
+    siblings.erase(it);
+    parent_ = nullptr;
+    return self;
+}
+
+void Node::cleanup() {
+    ActionManager::shared().removeAllFor(this);
+    EventDispatcher::shared().removeListenersFor(this);
+    Scheduler::shared().unscheduleAll(this);
+    for (auto& child : children_) child->cleanup();
+}
+
+void Node::removeFromParent() {
+    if (!parent_) return;
+    if (running_) onExit();
+    cleanup();
+    removed().push_back(unlink());
+}
+
+void Node::removeAllChildren() {
+    while (!children_.empty()) children_.back()->removeFromParent();
+}
+
+std::unique_ptr<Node> Node::detachFromParent() {
+    if (!parent_) return nullptr;
+    if (running_) onExit();
+    return unlink();
+}
+
+void Node::collectRemoved() {
+    // Destroying a node may run code that removes more nodes: drain until empty.
+    while (!removed().empty()) {
+        auto batch = std::move(removed());
+        removed().clear();
+        batch.clear();
+    }
+}
+
+std::vector<Node*> Node::sortedChildren() const {
+    std::vector<Node*> out;
+    out.reserve(children_.size());
+    for (const auto& c : children_) out.push_back(c.get());
+    std::stable_sort(out.begin(), out.end(), [](const Node* a, const Node* b) {
+        return a->localZ_ != b->localZ_ ? a->localZ_ < b->localZ_ : a->arrival_ < b->arrival_;
+    });
+    return out;
+}
+
+Node* Node::childByName(std::string_view name) const {
+    for (const auto& c : children_) {
+        if (c->name_ == name) return c.get();
+    }
+    return nullptr;
+}
+
+Node* Node::findByName(std::string_view name) const {
+    for (const auto& c : children_) {
+        if (c->name_ == name) return c.get();
+        if (Node* found = c->findByName(name)) return found;
+    }
+    return nullptr;
+}
+
+Node* Node::childByTag(int tag) const {
+    for (const auto& c : children_) {
+        if (c->tag_ == tag) return c.get();
+    }
+    return nullptr;
+}
+
+void Node::setPosition(Vec2 p) {
+    position_ = p;
+    if (traced()) Trace::shared().emit("move", {{"node", name_}, {"x", p.x}, {"y", p.y}});
+}
+
+void Node::setVisible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    if (traced()) Trace::shared().emit("visible", {{"node", name_}, {"visible", v}});
+}
+
+void Node::setLocalZOrder(int z) {
+    localZ_ = z;
+    // Setting a z, even the one it has, puts the node last among its siblings of that z, as
+    // adding it anew would: a dragged item set to z 1 is drawn over the other items at z 1.
+    arrival_ = ++g_arrival;
+}
+
+Affine Node::nodeToParent() const {
+    // Local content space: anchor point at the node's position, then scale and rotation about it.
+    const Vec2 anchorPx{anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
+    return Affine::translate(position_.x, position_.y) * Affine::rotate(rotation_) *
+           Affine::scale(scaleX_, scaleY_) * Affine::translate(-anchorPx.x, -anchorPx.y);
+}
+
+Affine Node::nodeToWorld() const {
+    Affine m = nodeToParent();
+    for (const Node* p = parent_; p != nullptr; p = p->parent_) m = p->nodeToParent() * m;
+    return m;
+}
+
+Rect Node::boundingBox() const {
+    return nodeToParent().applyToRect({{0, 0}, contentSize_});
+}
+
+Rect Node::worldBoundingBox() const {
+    return nodeToWorld().applyToRect({{0, 0}, contentSize_});
+}
+
+Action* Node::runAction(std::unique_ptr<Action> action) {
+    if (!action) return nullptr;
+    return ActionManager::shared().add(std::move(action), this);
+}
+
+void Node::stopAllActions() {
+    ActionManager::shared().removeAllFor(this);
+}
+
+void Node::stopAction(Action* action) {
+    ActionManager::shared().remove(action);
+}
+
+std::size_t Node::runningActionCount() const {
+    return ActionManager::shared().countFor(this);
+}
+
+void Node::onEnter() {
+    running_ = true;
+    // Children may add or remove siblings while entering: walk a snapshot, skip the ones gone.
+    for (Node* child : sortedChildren()) {
+        if (child->parent_ == this && !child->running_) child->onEnter();
+    }
+}
+
+void Node::onEnterTransitionDidFinish() {
+    transitionDone_ = true;
+    for (Node* child : sortedChildren()) {
+        if (child->parent_ == this && !child->transitionDone_) child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::onExit() {
+    for (Node* child : sortedChildren()) {
+        if (child->parent_ == this && child->running_) child->onExit();
+    }
+    running_ = false;
+    transitionDone_ = false;
+}
+
+void Node::draw(Renderer&, const Affine&, float) const {}
+
+}  // namespace engine

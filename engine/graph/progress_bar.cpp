@@ -1,0 +1,45 @@
+#include "engine/graph/progress_bar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/texture.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+std::unique_ptr<ProgressBar> ProgressBar::create(const std::string& imageFile) {
+    return create(TextureCache::shared().get(imageFile));  // the cache logs a missing file
+}
+
+std::unique_ptr<ProgressBar> ProgressBar::create(std::shared_ptr<Texture> texture) {
+    auto bar = std::make_unique<ProgressBar>();
+    bar->texture_ = std::move(texture);
+    bar->setContentSize(bar->texture_ ? bar->texture_->size() : Size{});
+    return bar;
+}
+
+ProgressBar::ProgressBar() {
+    setAnchor({0.5f, 0.5f});
+}
+
+ProgressBar::~ProgressBar() = default;
+
+void ProgressBar::setPercentage(float percent) {
+    // NaN would poison every later fill: treat it as empty.
+    percentage_ = std::isnan(percent) ? 0.0f : std::clamp(percent, 0.0f, 100.0f);
+}
+
+void ProgressBar::draw(Renderer& renderer, const Affine& world, float opacity) const {
+    if (!texture_ || percentage_ <= 0) return;
+    const Size image = texture_->size();
+    const Size content = contentSize();
+    const float part = percentage_ / 100.0f;
+    // Source in image pixels (origin top-left), destination in local units (origin bottom-left):
+    // both keep their full height, so the bar is anchored at its left middle and grows rightwards.
+    const Rect src{{0, 0}, {image.width * part, image.height}};
+    const Rect dest{{0, 0}, {content.width * part, content.height}};
+    renderer.drawImage(*texture_, src, dest, world, opacity);
+}
+
+}  // namespace engine

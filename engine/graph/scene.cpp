@@ -1,0 +1,28 @@
+#include "engine/graph/scene.h"
+
+#include "engine/core/director.h"
+
+namespace engine {
+
+std::unique_ptr<Scene> Scene::create() {
+    auto scene = std::make_unique<Scene>();
+    scene->setContentSize(Director::shared().visibleSize());
+    return scene;
+}
+
+std::unique_ptr<Scene> Scene::createWithPhysics() {
+    auto scene = create();
+    scene->physics_ = std::make_unique<PhysicsWorld>();
+    return scene;
+}
+
+std::string_view Scene::className() const {
+    return children().empty() ? std::string_view("Scene") : children().front()->className();
+}
+
+bool Layer::init() {
+    setContentSize(Director::shared().visibleSize());
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// Scene and Layer: a scene is the root of what the director shows; a layer is the game's scene
+// class (one per scene), the scene's only child, whose set-up may fail.
+//
+//   auto scene = engine::makeScene<MainMenu>(engine::WithPhysics::yes);   // null if set-up failed
+//   Director::shared().replaceScene(std::move(scene));
+// A scene's trace name is its layer's class name. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/graph/node.h"
+#include "engine/graph/physics.h"
+
+namespace engine {
+
+class Scene : public Node {
+public:
+    static std::unique_ptr<Scene> create();
+    static std::unique_ptr<Scene> createWithPhysics();
+    // Null for a plain scene.
+    PhysicsWorld* physicsWorld() const { return physics_.get(); }
+    // The class name of the first child (the layer), or "Scene".
+    std::string_view className() const override;
+
+private:
+    std::unique_ptr<PhysicsWorld> physics_;
+};
+
+class Layer : public Node {
+public:
+    // Base set-up: the layer covers the visible area. Subclasses call it first and return false if
+    // their own set-up fails.
+    virtual bool init();
+};
+
+enum class WithPhysics { no, yes };
+
+// Builds a scene holding a new L; null (the layer destroyed) if L::init() fails.
+template <class L>
+std::unique_ptr<Scene> makeScene(WithPhysics physics) {
+    auto scene = physics == WithPhysics::yes ? Scene::createWithPhysics() : Scene::create();
+    auto layer = std::make_unique<L>();
+    if (!layer->init()) return nullptr;
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "engine/platform/files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "dir" and "dir/" both become "dir/"; "" stays "" (the current folder, not the file system root).
+std::string withSlash(const std::string& dir) {
+    if (dir.empty() || dir.back() == '/') return dir;
+    return dir + '/';
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool isAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+template <typename Container>
+std::optional<Container> readWhole(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    Container data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+}  // namespace
+
+Files& Files::shared() {
+    static Files files;
+    return files;
+}
+
+Files::Files() : writable_(defaultWritableDir()) {
+#ifdef MINIMART_ASSETS_DIR
+    root_ = withSlash(MINIMART_ASSETS_DIR);
+#endif
+}
+
+void Files::setResourceRoot(const std::string& dir) {
+    root_ = withSlash(dir);
+}
+
+void Files::addSearchPath(const std::string& path) {
+    std::string entry = withSlash(path);
+    // Adding the same folder twice would only repeat the same lookups.
+    if (std::find(searchPaths_.begin(), searchPaths_.end(), entry) != searchPaths_.end()) return;
+    searchPaths_.push_back(std::move(entry));
+}
+
+void Files::clearSearchPaths() {
+    searchPaths_.clear();
+}
+
+std::string Files::fullPath(const std::string& name) const {
+    if (name.empty()) return "";
+    if (isAbsolute(name)) return isRegularFile(name) ? name : "";
+    std::string candidate = root_ + name;
+    if (isRegularFile(candidate)) return candidate;
+    for (const std::string& dir : searchPaths_) {
+        candidate = (isAbsolute(dir) ? dir : root_ + dir) + name;
+        if (isRegularFile(candidate)) return candidate;
+    }
+    return "";
+}
+
+std::optional<std::string> Files::readText(const std::string& name) const {
+    return readWhole<std::string>(fullPath(name));
+}
+
+std::optional<std::vector<uint8_t>> Files::readBytes(const std::string& name) const {
+    return readWhole<std::vector<uint8_t>>(fullPath(name));
+}
+
+void Files::setWritableDir(const std::string& dir) {
+    writable_ = withSlash(dir.empty() ? std::string(".") : dir);
+    std::error_code ec;
+    fs::create_directories(fs::path(writable_).parent_path(), ec);  // "a/b/" -> "a/b"
+    if (!fs::is_directory(writable_, ec)) {
+        log("files: cannot create writable directory %s", writable_.c_str());
+    }
+}
+
+std::string Files::defaultWritableDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && isAbsolute(xdg)) return withSlash(xdg) + "minimart/";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return withSlash(home) + ".local/share/minimart/";
+    return "./minimart-data/";
+}
+
+}  // namespace engine

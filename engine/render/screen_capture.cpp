@@ -1,0 +1,59 @@
+#include "engine/render/screen_capture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/platform/files.h"
+
+namespace engine {
+
+bool savePng(const Surface& frame, const std::string& fullPath) {
+    if (frame.empty()) {
+        log("capture: no frame to write to %s", fullPath.c_str());
+        return false;
+    }
+    // SDL only reads the pixels; the cast is for its C signature.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.data()),
+                                                        frame.width(), frame.height(), 32,
+                                                        frame.pitch(), SDL_PIXELFORMAT_RGBA32);
+    const bool ok = s && IMG_SavePNG(s, fullPath.c_str()) == 0;
+    if (!ok) log("capture: cannot write %s (%s)", fullPath.c_str(), SDL_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+ScreenCapture& ScreenCapture::shared() {
+    static ScreenCapture capture;
+    return capture;
+}
+
+void ScreenCapture::request(std::string fileName, Completion done) {
+    requests_.push_back({Files::shared().writableDir() + fileName, std::move(done)});
+}
+
+void ScreenCapture::captureFrame(const Surface& frame) {
+    std::vector<Request> requests;
+    requests.swap(requests_);
+    for (Request& r : requests) {
+        const bool ok = savePng(frame, r.fullPath);
+        results_.push_back({std::move(r.fullPath), ok, std::move(r.done)});
+    }
+}
+
+void ScreenCapture::runCompletions() {
+    std::vector<Result> results;
+    results.swap(results_);
+    for (Result& r : results) {
+        Trace::shared().emit("capture", {{"file", r.fullPath}, {"ok", r.ok}});
+        if (r.done) r.done(r.ok, r.fullPath);
+    }
+}
+
+void ScreenCapture::reset() {
+    requests_.clear();
+    results_.clear();
+}
+
+}  // namespace engine

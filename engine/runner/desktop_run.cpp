@@ -1,0 +1,156 @@
+#include "engine/runner/desktop_run.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "engine/core/application.h"
+#include "engine/core/director.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+
+namespace {
+
+// ---- the desktop: a window in real time ----
+
+class DesktopRun {
+public:
+    explicit DesktopRun(SDL_Window* window) : window_(window) {}
+
+    Outcome run() {
+        auto& director = Director::shared();
+        using Clock = std::chrono::steady_clock;
+        auto next = Clock::now();
+        while (true) {
+            if (auto out = pollEvents()) return *out;
+            const double dt = director.animationInterval();
+            if (director.isAnimating()) {
+                director.frame(dt);
+            } else {
+                director.advanceClock(dt);
+            }
+            if (director.ended()) return {0, director.endReason()};
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
+            const auto now = Clock::now();
+            if (next > now) {
+                std::this_thread::sleep_until(next);
+            } else {
+                next = now;  // fell behind (a breakpoint, a slow frame): do not catch up in a burst
+            }
+        }
+    }
+
+private:
+    void updateFrameSize() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (View* view = Director::shared().view()) {
+            view->frameSize = {static_cast<float>(w), static_cast<float>(h)};
+        }
+    }
+
+    Vec2 mouse(int x, int y) {
+        updateFrameSize();
+        return Director::shared().frameToDesign({static_cast<float>(x), static_cast<float>(y)});
+    }
+
+    Vec2 finger(float nx, float ny) {
+        const Size design = Director::shared().designSize();
+        return {nx * design.width, (1 - ny) * design.height};
+    }
+
+    int fingerId(SDL_FingerID id, bool add) {
+        auto it = fingers_.find(id);
+        if (it != fingers_.end()) return it->second;
+        if (!add) return -1;
+        // The mouse is finger 0; each touch-screen finger gets a number of its own.
+        int next = 1;
+        for (const auto& [sdl, ours] : fingers_) next = std::max(next, ours + 1);
+        fingers_[id] = next;
+        return next;
+    }
+
+    std::optional<Outcome> pollEvents() {
+        auto& director = Director::shared();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    return Outcome{0, "window"};
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        Trace::shared().emit("background");
+                        if (auto* app = Application::instance()) app->didEnterBackground();
+                    } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        Trace::shared().emit("foreground");
+                        if (auto* app = Application::instance()) app->willEnterForeground();
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        updateFrameSize();
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                        mouseDown_ = true;
+                        director.queueTouch(TouchPhase::began, 0, mouse(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown_) {
+                        director.queueTouch(TouchPhase::moved, 0, mouse(e.motion.x, e.motion.y));
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                        mouseDown_) {
+                        mouseDown_ = false;
+                        director.queueTouch(TouchPhase::ended, 0, mouse(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_FINGERDOWN:
+                    director.queueTouch(TouchPhase::began, fingerId(e.tfinger.fingerId, true),
+                                        finger(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERMOTION:
+                    if (int id = fingerId(e.tfinger.fingerId, false); id > 0) {
+                        director.queueTouch(TouchPhase::moved, id,
+                                            finger(e.tfinger.x, e.tfinger.y));
+                    }
+                    break;
+                case SDL_FINGERUP:
+                    if (int id = fingerId(e.tfinger.fingerId, false); id > 0) {
+                        director.queueTouch(TouchPhase::ended, id,
+                                            finger(e.tfinger.x, e.tfinger.y));
+                        fingers_.erase(e.tfinger.fingerId);
+                    }
+                    break;
+                case SDL_KEYUP:
+                    // Escape and Backspace stand in for the Android Back key.
+                    if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+                        e.key.keysym.sym == SDLK_AC_BACK) {
+                        director.queueKey(KeyCode::Back);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        return std::nullopt;
+    }
+
+    SDL_Window* window_;
+    bool mouseDown_ = false;
+    std::map<SDL_FingerID, int> fingers_;
+};
+
+}  // namespace
+
+Outcome runDesktop(SDL_Window* window) {
+    return DesktopRun(window).run();
+}
+
+}  // namespace engine

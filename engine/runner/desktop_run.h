@@ -1,0 +1,16 @@
+// DesktopRun: the game in an SDL2 window in real time. The mouse is finger 0, touch-screen fingers
+// get numbers of their own, Escape, Backspace and the Android Back key are the Back key, closing
+// the window ends the run (status 0), minimising it sends the app to the background. Main thread
+// only.
+#pragma once
+
+#include "engine/runner/headless_run.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+// Runs until the window is closed or the game ends.
+Outcome runDesktop(SDL_Window* window);
+
+}  // namespace engine

@@ -1,0 +1,264 @@
+#include "engine/runner/headless_run.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/director.h"
+#include "engine/core/trace.h"
+#include "engine/graph/scene.h"
+#include "engine/graph/scheduler.h"
+#include "engine/platform/kv_store.h"
+#include "engine/render/screen_capture.h"
+#include "engine/render/sdl_renderer.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kHeadlessFrame = 1.0 / 30;
+
+void fail(const std::string& message) {
+    std::fprintf(stderr, "minimart: %s\n", message.c_str());
+}
+
+// ---- node paths for tap-node / drag-node ----
+
+bool pathEndsWith(const Node& node, const std::vector<std::string>& parts) {
+    const Node* n = &node;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!n || n->name() != *it) return false;
+        n = n->parent();
+    }
+    return true;
+}
+
+const Node* findPath(const Node& root, const std::vector<std::string>& parts) {
+    for (const auto& child : root.children()) {
+        if (pathEndsWith(*child, parts)) return child.get();
+        if (const Node* found = findPath(*child, parts)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::stringstream in(path);
+    for (std::string part; std::getline(in, part, '/');) parts.push_back(part);
+    return parts;
+}
+
+// ---- the headless run: a script on the simulated clock ----
+
+class HeadlessRun {
+public:
+    HeadlessRun(const Options& options, Script script)
+        : options_(options), script_(std::move(script)) {}
+
+    Outcome run() {
+        if (limitReached()) return {0, "seconds"};
+        for (const ScriptCommand& command : script_.commands) {
+            execute(command);
+            if (outcome_) return *outcome_;
+        }
+        if (outcome_) return *outcome_;
+        if (options_.seconds) {
+            while (!outcome_) frame();
+            return *outcome_;
+        }
+        return {0, "script"};
+    }
+
+private:
+    Director& director() { return Director::shared(); }
+
+    bool limitReached() const {
+        return options_.seconds && Director::shared().time() >= *options_.seconds - 1e-9;
+    }
+
+    // One frame of the simulated clock; false when the run has to stop.
+    bool frame() {
+        if (outcome_) return false;
+        if (director().isAnimating()) {
+            director().frame(kHeadlessFrame);
+        } else {
+            director().advanceClock(kHeadlessFrame);  // in the background the clock goes on
+        }
+        if (director().ended()) {
+            outcome_ = Outcome{0, director().endReason()};
+        } else if (limitReached()) {
+            outcome_ = Outcome{0, "seconds"};
+        }
+        return !outcome_;
+    }
+
+    bool frames(long count) {
+        for (long i = 0; i < count; ++i) {
+            if (!frame()) return false;
+        }
+        return true;
+    }
+
+    void error(const ScriptCommand& c, const std::string& message) {
+        fail(options_.scriptFile + ":" + std::to_string(c.line) + ": " +
+             std::string(commandWord(c.kind)) + ": " + message);
+        outcome_ = Outcome{2, "error"};
+    }
+
+    void touch(TouchPhase phase, float x, float y, int id) {
+        director().queueTouch(phase, id, {x, y});
+        frame();
+    }
+
+    void drag(Vec2 from, Vec2 to, int steps) {
+        touch(TouchPhase::began, from.x, from.y, 0);
+        for (int i = 1; i <= steps && !outcome_; ++i) {
+            const float f = static_cast<float>(i) / static_cast<float>(steps);
+            const Vec2 p = from + (to - from) * f;
+            touch(TouchPhase::moved, p.x, p.y, 0);
+        }
+        if (!outcome_) touch(TouchPhase::ended, to.x, to.y, 0);
+    }
+
+    std::optional<Vec2> nodeCentre(const ScriptCommand& c, const std::string& path) {
+        const Scene* scene = director().runningScene();
+        const Node* node = scene ? findPath(*scene, splitPath(path)) : nullptr;
+        if (!node) {
+            error(c, "no node matches '" + path + "' in the running scene");
+            return std::nullopt;
+        }
+        return node->worldBoundingBox().center();
+    }
+
+    void waitReady(const ScriptCommand& c) {
+        const Scene* scene = director().runningScene();
+        if (scene && scene->className() == c.name && !director().inTransition()) return;
+        bool ready = false;
+        director().setReadyObserver(
+            [&](const std::string& name) { ready = ready || name == c.name; });
+        const long limit = static_cast<long>(std::ceil(c.seconds / kHeadlessFrame - 1e-9));
+        for (long i = 0; i < limit && !ready && frame();) ++i;
+        director().setReadyObserver(nullptr);
+        if (!ready && !outcome_) {
+            error(c, c.name + " was not ready within " + std::to_string(c.seconds) + " s");
+        }
+    }
+
+    void waitNet(const ScriptCommand& c) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::duration<double>(c.seconds);
+        auto& scheduler = Scheduler::shared();
+        while (!outcome_) {
+            if (scheduler.outstandingWork() > 0) {
+                // The clock is held while answers are on their way.
+                if (Clock::now() > deadline) {
+                    error(c, "the network was not idle within " + std::to_string(c.seconds) + " s");
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (scheduler.postedCount() > 0) {
+                frame();  // hands the completions over; they may issue new requests
+            } else {
+                return;
+            }
+        }
+    }
+
+    void shot(const ScriptCommand& c) {
+        const std::filesystem::path file = std::filesystem::path(options_.shotsDir) / c.name;
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        // The scene as the last frame left it: the clock does not move for a shot.
+        director().afterNextRender([path = file.string()](SdlRenderer& renderer) {
+            savePng(renderer.readPixels(), path);
+        });
+        director().renderNow();
+    }
+
+    void execute(const ScriptCommand& c) {
+        using K = ScriptCommand::Kind;
+        switch (c.kind) {
+            case K::wait:
+                frames(static_cast<long>(std::ceil(c.seconds / kHeadlessFrame - 1e-9)));
+                break;
+            case K::ready:
+                waitReady(c);
+                break;
+            case K::down:
+                touch(TouchPhase::began, c.x, c.y, c.id);
+                break;
+            case K::move:
+                touch(TouchPhase::moved, c.x, c.y, c.id);
+                break;
+            case K::up:
+                touch(TouchPhase::ended, c.x, c.y, c.id);
+                break;
+            case K::cancel:
+                touch(TouchPhase::cancelled, c.x, c.y, c.id);
+                break;
+            case K::tap:
+                touch(TouchPhase::began, c.x, c.y, 0);
+                if (!outcome_) touch(TouchPhase::ended, c.x, c.y, 0);
+                break;
+            case K::drag:
+                drag({c.x, c.y}, {c.x2, c.y2}, c.frames);
+                break;
+            case K::tapNode:
+                if (auto p = nodeCentre(c, c.name)) {
+                    touch(TouchPhase::began, p->x, p->y, 0);
+                    if (!outcome_) touch(TouchPhase::ended, p->x, p->y, 0);
+                }
+                break;
+            case K::dragNode: {
+                // Both ends are taken now, before anything moves.
+                auto from = nodeCentre(c, c.name);
+                if (!from) break;
+                auto to = nodeCentre(c, c.toName);
+                if (!to) break;
+                drag(*from, *to, c.frames);
+                break;
+            }
+            case K::key:
+                director().queueKey(KeyCode::Back);
+                frame();
+                break;
+            case K::set:
+                KeyValueStore::shared().setFromText(c.name, c.value);
+                break;
+            case K::waitNet:
+                waitNet(c);
+                break;
+            case K::shot:
+                shot(c);
+                break;
+            case K::background:
+                Trace::shared().emit("background");
+                if (auto* app = Application::instance()) app->didEnterBackground();
+                break;
+            case K::foreground:
+                Trace::shared().emit("foreground");
+                if (auto* app = Application::instance()) app->willEnterForeground();
+                break;
+            case K::quit:
+                outcome_ = Outcome{0, "quit"};
+                break;
+        }
+    }
+
+    const Options& options_;
+    Script script_;
+    std::optional<Outcome> outcome_;
+};
+
+}  // namespace
+
+Outcome runHeadless(const Options& options, Script script) {
+    return HeadlessRun(options, std::move(script)).run();
+}
+
+}  // namespace engine
