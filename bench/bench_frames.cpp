@@ -1,7 +1,7 @@
 // Simulated frames per second of the headless loop without rendering: the launched game's first
 // scene plus 200 sprites that keep moving, scaling and calling back, as a busy scene would.
 // Goal: at least 30,000 frames a second (1,000 times real time at 30 frames a second).
-//   ./build/release/bench_frames
+//   ./build/release-tests/bench_frames
 #include <benchmark/benchmark.h>
 
 #include "app/app_delegate.h"

@@ -1,6 +1,6 @@
 // Loading and building layouts from the game's own assets: the node tree and the timeline of the
 // largest layout, and one frame of that timeline playing.
-//   ./build/release/bench_layout
+//   ./build/release-tests/bench_layout
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

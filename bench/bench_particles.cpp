@@ -2,7 +2,7 @@
 // 2 s, capped at 1,000: always full, with deaths and births every frame): the advance alone, and
 // the advance plus drawing the frame, off-screen (SDL's software renderer, what headless captures
 // use) and in a window (hardware, or Mesa's llvmpipe under Xvfb: `xvfb-run -a
-// ./build/release/bench_particles`). Without a display the window variant is skipped with a
+// ./build/release-tests/bench_particles`). Without a display the window variant is skipped with a
 // message.
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Render cost of the scene graph: a frame of 200 rotated, scaled, translucent sprites drawn through
 // Node/Sprite and SdlRenderer, beside the same 200 sprites drawn straight through
 // SDL_RenderGeometry on the same SDL_Renderer. Two targets: the off-screen software renderer, and a
-// window (hardware or Mesa's llvmpipe under Xvfb: `xvfb-run -a ./build/release/bench_render`).
-// Without a display the window variant is skipped with a message. Goal: the graph within 1.2 x the
-// raw draw.
+// window (hardware or Mesa's llvmpipe under Xvfb: `xvfb-run -a
+// ./build/release-tests/bench_render`). Without a display the window variant is skipped with a
+// message. Goal: the graph within 1.2 x the raw draw.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

@@ -16,14 +16,18 @@
 // persistent identifier of a child's device: the bridge hands it to the caller and keeps no copy).
 //
 // Threads: main thread only (the JNI environment belongs to the thread that started or attached).
-// The embedded JVM lives until the process ends: a process can make only one.
+// The embedded JVM lives until the process ends: a process can make only one. A build made
+// without a JDK (no JNI found at configure time) has no JVM: start() says so and every call is
+// skipped, as with no class path.
 #pragma once
-
-#include <jni.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+// JNI's environment type, declared as <jni.h> declares it, so that the game builds without a JDK.
+struct JNIEnv_;
+using JNIEnv = JNIEnv_;
 
 namespace engine {
 
