@@ -17,7 +17,9 @@ void applyOptions(const engine::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerScenes();
     return engine::runMain(argc, argv,
-                           {.applyOptions = &applyOptions, .nativeStart = &minimartNativeStart});
+                           {.engine = minimartEngineSettings(),
+                            .registerScenes = &registerScenes,
+                            .applyOptions = &applyOptions,
+                            .nativeStart = &minimartNativeStart});
 }

@@ -19,6 +19,7 @@
 
 #include "engine/content/particle_system.h"
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/render/sdl_renderer.h"
 
@@ -126,6 +127,7 @@ void openWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Engine engine;  // every benchmark of this program shares one
     g_plain = std::make_unique<Bench>(nullptr);
     g_offscreen = std::make_unique<Bench>(engine::SdlRenderer::offscreen());
     openWindow();

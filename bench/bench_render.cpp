@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/sprite.h"
 #include "engine/render/sdl_renderer.h"
@@ -160,6 +161,7 @@ void openWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Engine engine;  // every benchmark of this program shares one
     g_offscreen = std::make_unique<Bench>(engine::SdlRenderer::offscreen());
     openWindow();
     if (!g_window) std::printf("window variant skipped: %s\n", g_windowSkip.c_str());

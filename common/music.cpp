@@ -3,6 +3,7 @@
 #include "common/keys.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene.h"
@@ -18,20 +19,20 @@ constexpr const char* kSoundOff = "soundOff.png";
 constexpr const char* kMusic = "bg.mp3";
 }  // namespace
 
-Music::Music() : musicOn_(KeyValueStore::shared().getBool(keys::soundState, true)) {
-    AudioEngine::shared().setBackgroundMusicVolume(musicOn_ ? 1.0f : 0.0f);
+Music::Music() : musicOn_(engine::store().getBool(keys::soundState, true)) {
+    engine::audio().setBackgroundMusicVolume(musicOn_ ? 1.0f : 0.0f);
 }
 
 void Music::playbackGroundMusic(const std::string& path) {
-    if (musicOn_) AudioEngine::shared().playBackgroundMusic(path, true);
+    if (musicOn_) engine::audio().playBackgroundMusic(path, true);
 }
 
 void Music::playEffect(const std::string& path, bool loop) {
-    AudioEngine::shared().playEffect(path, loop, 1.0f, 0.0f, 1.0f);
+    engine::audio().playEffect(path, loop, 1.0f, 0.0f, 1.0f);
 }
 
 void Music::stopAllEffect() {
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
 }
 
 void Music::addSoundButton(float x, float y, Node* layer) {
@@ -58,7 +59,7 @@ void Music::menuSoundCallback(Node* sender) {
 
 void Music::toggleSound() {
     if (!soundButton_) return;
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     const bool lockOn = store.getBool(keys::touchState, true);
     soundButton_->runAction(Sequence::create(EaseCubicInOut::create(ScaleTo::create(0.2f, 0.8f)),
                                              EaseCubicInOut::create(ScaleTo::create(0.2f, 1.0f))));
@@ -67,14 +68,14 @@ void Music::toggleSound() {
     if (!musicOn_) {
         store.setBool(keys::soundState, true);
         musicOn_ = true;
-        AudioEngine::shared().setBackgroundMusicVolume(1.0f);
-        AudioEngine::shared().playBackgroundMusic(kMusic, true);
+        engine::audio().setBackgroundMusicVolume(1.0f);
+        engine::audio().playBackgroundMusic(kMusic, true);
         picture = kSoundOn;
     } else {
         store.setBool(keys::soundState, false);
         musicOn_ = false;
         // The track keeps running silently; switching on restarts it from the beginning.
-        AudioEngine::shared().setBackgroundMusicVolume(0.0f);
+        engine::audio().setBackgroundMusicVolume(0.0f);
         picture = kSoundOff;
     }
     soundButton_->setNormalImage(Sprite::create(picture));
@@ -94,7 +95,7 @@ void Music::hideSoundBtn() {
 }
 
 void Music::runScene(std::unique_ptr<Scene> scene) {
-    Director::shared().replaceScene(std::move(scene), 0.5f);
+    engine::director().replaceScene(std::move(scene), 0.5f);
 }
 
 void Music::runWithInterScene(std::unique_ptr<Scene> scene) {
@@ -102,11 +103,11 @@ void Music::runWithInterScene(std::unique_ptr<Scene> scene) {
 }
 
 void Music::enableSceneTouch() {
-    KeyValueStore::shared().setBool(keys::touchState, true);
+    engine::store().setBool(keys::touchState, true);
 }
 
 void Music::disableSceneTouch() {
-    KeyValueStore::shared().setBool(keys::touchState, false);
+    engine::store().setBool(keys::touchState, false);
 }
 
 void Music::shakeNode(Node* node, float dx, float dy, float duration) {
@@ -117,6 +118,6 @@ void Music::shakeNode(Node* node, float dx, float dy, float duration) {
 
 void Music::beginLeaving(bool switchTouchLockOff) {
     stopAllEffect();
-    EventDispatcher::shared().removeAll();
+    engine::events().removeAll();
     if (switchTouchLockOff) disableSceneTouch();
 }

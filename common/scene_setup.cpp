@@ -4,6 +4,7 @@
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/physics_node.h"
 #include "engine/graph/scene.h"
 
@@ -12,10 +13,10 @@ using namespace engine;
 namespace scenesetup {
 
 void ignoreAccelerometer(Layer& layer) {
-    Director::shared().setAccelerometerEnabled(true);
+    engine::director().setAccelerometerEnabled(true);
     auto listener = AccelerationListener::create();
     listener->onAcceleration = [](const Acceleration&) {};
-    EventDispatcher::shared().addAccelerationListener(std::move(listener), &layer);
+    engine::events().addAccelerationListener(std::move(listener), &layer);
 }
 
 void addScreenBorder(Layer& layer, Size size, Vec2 centre) {

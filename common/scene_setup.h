@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/input/event_dispatcher.h"
 
@@ -46,5 +47,5 @@ void scenesetup::listenToTouches(L& layer) {
     touch->onMoved = [&layer](const engine::Touch& t) { layer.onTouchMoved(t); };
     touch->onEnded = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); };
     touch->onCancelled = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); };
-    engine::EventDispatcher::shared().addTouchListener(std::move(touch), &layer);
+    engine::events().addTouchListener(std::move(touch), &layer);
 }

@@ -2,6 +2,7 @@
 
 #include "common/keys.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/progress_bar.h"
@@ -19,7 +20,7 @@ void loadAd::loadInterAd(Node* layer, Menu* menu) {
 
 void loadAd::showImage() {
     if (!layer_) return;
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
 
     auto bg = Sprite::create("promotion/Adloading/bg.png");
     bg->setAnchor({0, 0});
@@ -32,7 +33,7 @@ void loadAd::showImage() {
     if (menu_) menu_->setEnabled(false);
     Root::get()->loadAds(2);
 
-    const Size visible = Director::shared().visibleSize();
+    const Size visible = engine::director().visibleSize();
     barPosition_ = {visible.width / 2, visible.height / 2 - 34 * visible.height / 100};
 
     store.setBool(keys::isOnLoading, true);
@@ -55,7 +56,7 @@ void loadAd::showImage() {
     Menu* menu = menu_;
     bar_->runAction(Sequence::create(
         Delay::create(0.1f), ProgressTo::create(0.1f, 100),
-        Callback::create([] { KeyValueStore::shared().setBool(keys::isOnLoading, false); }),
+        Callback::create([] { engine::store().setBool(keys::isOnLoading, false); }),
         Delay::create(0.1f), Callback::create([this, background, menu] {
             // Removing the background takes the bar, and this very sequence, with it.
             background_ = nullptr;
@@ -63,7 +64,7 @@ void loadAd::showImage() {
             bar_ = nullptr;
             background->removeFromParent();
             if (menu) menu->setEnabled(true);
-            KeyValueStore::shared().setBool(keys::BigBannerload, true);
+            engine::store().setBool(keys::BigBannerload, true);
         })));
     layer_->runAction(
         Sequence::create(Delay::create(0.2f), Callback::create([] { Root::get()->showAds(2); })));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/content/layout_json.h"
+#include "engine/core/engine.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/files.h"
 
@@ -36,7 +37,7 @@ private:
 // The name a document is known by while it is open: its full path, so that "a.csb" and
 // "./a.csb" are the same document.
 std::string documentKey(const std::string& file) {
-    std::string path = Files::shared().fullPath(file);
+    std::string path = engine::files().fullPath(file);
     return path.empty() ? file : path;
 }
 

@@ -56,7 +56,6 @@ protected:
 
 class ActionManager {
 public:
-    static ActionManager& shared();
     // Starts `action` on `target` (called by Node::runAction); returns the action, null if either
     // is null. During a walk the action is queued and first stepped at the next update.
     Action* add(std::unique_ptr<Action> action, Node* target);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/engine.h"
 #include "engine/graph/sprite.h"
 #include "engine/input/event_dispatcher.h"
 
@@ -81,7 +82,7 @@ std::unique_ptr<Menu> Menu::create(std::unique_ptr<MenuButton> button) {
 Menu::Menu() = default;
 
 Menu::~Menu() {
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
+    if (listener_) engine::events().removeListener(listener_);
 }
 
 MenuButton* Menu::addButton(std::unique_ptr<MenuButton> button, int localZ) {
@@ -104,14 +105,14 @@ void Menu::onEnter() {
     listener->onMoved = [this](const Touch& t) { touchMoved(t); };
     listener->onEnded = [this](const Touch& t) { touchEnded(t); };
     listener->onCancelled = [this](const Touch& t) { touchCancelled(t); };
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
-    listener_ = EventDispatcher::shared().addTouchListener(std::move(listener), this);
+    if (listener_) engine::events().removeListener(listener_);
+    listener_ = engine::events().addTouchListener(std::move(listener), this);
 }
 
 void Menu::onExit() {
     select(nullptr);
     tracking_ = false;
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
+    if (listener_) engine::events().removeListener(listener_);
     listener_ = nullptr;
     Node::onExit();
 }

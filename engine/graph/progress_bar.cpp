@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
 
 std::unique_ptr<ProgressBar> ProgressBar::create(const std::string& imageFile) {
-    return create(TextureCache::shared().get(imageFile));  // the cache logs a missing file
+    return create(engine::textures().get(imageFile));  // the cache logs a missing file
 }
 
 std::unique_ptr<ProgressBar> ProgressBar::create(std::shared_ptr<Texture> texture) {

@@ -1,6 +1,7 @@
 #include "engine/graph/sprite.h"
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ Sprite::Sprite() {
 Sprite::~Sprite() = default;
 
 void Sprite::setImage(const std::string& file) {
-    setTexture(TextureCache::shared().get(file));  // logs a missing file
+    setTexture(engine::textures().get(file));  // logs a missing file
     imageName_ = file;
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
@@ -119,7 +120,7 @@ std::string toUtf8(JNIEnv* env, jstring text) {
 
 void traceCall(const std::string& method, const std::string& sig, const std::vector<int>& args,
                bool found) {
-    Trace::shared().emit("java",
+    engine::trace().emit("java",
                          {{"method", method}, {"sig", sig}, {"args", args}, {"found", found}});
 }
 
@@ -135,11 +136,12 @@ JNIEnv* threadEnv(JavaVM* vm) {
 
 // A class path without the activity starts a JVM all the same; say so once, at start, because
 // the calls themselves skip a missing class without a word.
-void reportMissingActivity(JNIEnv* env, const JavaBridgeSettings& settings) {
-    jclass cls = env->FindClass(settings.activityClass.c_str());
+void reportMissingActivity(JNIEnv* env, const std::string& activityClass,
+                           const JavaBridgeSettings& settings) {
+    jclass cls = env->FindClass(activityClass.c_str());
     if (cls == nullptr) {
         env->ExceptionClear();
-        log("Java bridge: %s is not on the class path %s", settings.activityClass.c_str(),
+        log("Java bridge: %s is not on the class path %s", activityClass.c_str(),
             settings.classPath.c_str());
         return;
     }
@@ -154,11 +156,6 @@ std::string javaClassPathFromEnvironment() {
     return value != nullptr ? value : "";
 }
 
-JavaBridge& JavaBridge::shared() {
-    static JavaBridge bridge;
-    return bridge;
-}
-
 bool JavaBridge::start(const JavaBridgeSettings& settings) {
     if (settings.classPath.empty()) return false;
 #if !MINIMART_HAVE_JNI
@@ -168,6 +165,8 @@ bool JavaBridge::start(const JavaBridgeSettings& settings) {
         settings.classPath.c_str());
     return false;
 #else
+    const std::string activity =
+        settings.activityClass.empty() ? activityClass_ : settings.activityClass;
     EmbeddedJvm& jvm = embeddedJvm();
     if (jvm.vm != nullptr) {
         if (jvm.classPath != settings.classPath) {
@@ -181,8 +180,8 @@ bool JavaBridge::start(const JavaBridgeSettings& settings) {
                 settings.classPath.c_str());
             return false;
         }
-        attach(env, settings.activityClass);
-        reportMissingActivity(env, settings);
+        attach(env, activity);
+        reportMissingActivity(env, activity, settings);
         return true;
     }
 
@@ -212,8 +211,8 @@ bool JavaBridge::start(const JavaBridgeSettings& settings) {
     }
     jvm.vm = vm;
     jvm.classPath = settings.classPath;
-    attach(static_cast<JNIEnv*>(env), settings.activityClass);
-    reportMissingActivity(env_, settings);
+    attach(static_cast<JNIEnv*>(env), activity);
+    reportMissingActivity(env_, activity, settings);
     return true;
 #endif
 }

@@ -12,6 +12,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/trace.h"
@@ -44,8 +45,8 @@ bool hasDisplay() {
 }
 
 int finish(const Outcome& outcome) {
-    Trace::shared().emit("exit", {{"status", outcome.status}, {"reason", outcome.reason}});
-    Trace::shared().close();
+    engine::trace().emit("exit", {{"status", outcome.status}, {"reason", outcome.reason}});
+    engine::trace().close();
     return outcome.status;
 }
 
@@ -77,7 +78,10 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
             "without one");
         return 2;
     }
-    if (!options.traceFile.empty() && !Trace::shared().open(options.traceFile)) {
+    // Every service from here to the end of the run; torn down in reverse when this returns.
+    Engine engine(hooks.engine);
+    if (hooks.registerScenes) hooks.registerScenes();
+    if (!options.traceFile.empty() && !engine::trace().open(options.traceFile)) {
         fail("--trace: cannot write '" + options.traceFile + "'");
         return 2;
     }
@@ -96,31 +100,31 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         }
         script = std::move(std::get<Script>(parsedScript));
     }
-    if (!options.startScene.empty() && !SceneRegistry::shared().has(options.startScene)) {
+    if (!options.startScene.empty() && !engine::sceneRegistry().has(options.startScene)) {
         fail("--start: no scene '" + options.startScene + "'");
         return finish({2, "error"});
     }
 
     // Services, before the game's first line runs.
-    Files::shared().setResourceRoot(options.assetsDir.empty() ? MINIMART_ASSETS_DIR
+    engine::files().setResourceRoot(options.assetsDir.empty() ? MINIMART_ASSETS_DIR
                                                               : options.assetsDir);
     const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    Files::shared().setWritableDir(dataDir);
-    KeyValueStore::shared().open(Files::shared().writableDir() + kStoreFile);
+    engine::files().setWritableDir(dataDir);
+    engine::store().open(engine::files().writableDir() + kStoreFile);
     Random::seed(options.seedGiven || headless
                      ? options.seed
                      : static_cast<std::uint32_t>(
                            std::chrono::system_clock::now().time_since_epoch().count()));
-    UrlOpener::shared().setHeadless(headless);
+    engine::urlOpener().setHeadless(headless);
     if (headless) {
-        AudioEngine::shared().openHeadless();
+        engine::audio().openHeadless();
     } else {
-        AudioEngine::shared().openDevice();
+        engine::audio().openDevice();
     }
     std::string classPath = options.javaClassPath;
     if (classPath.empty()) classPath = javaClassPathFromEnvironment();
-    if (!classPath.empty()) JavaBridge::shared().start({.classPath = classPath});
-    for (const auto& [key, value] : options.sets) KeyValueStore::shared().setFromText(key, value);
+    if (!classPath.empty()) engine::javaBridge().start({.classPath = classPath});
+    for (const auto& [key, value] : options.sets) engine::store().setFromText(key, value);
 
     if (hooks.applyOptions) hooks.applyOptions(options);
     if (hooks.nativeStart) hooks.nativeStart();
@@ -135,7 +139,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     std::unique_ptr<SdlRenderer> renderer;
     if (headless) {
         renderer = SdlRenderer::offscreen();
-        Director::shared().setRenderer(renderer.get(), false);
+        engine::director().setRenderer(renderer.get(), false);
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
@@ -150,27 +154,29 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attrs.multisamplingCount > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
-        window = SDL_CreateWindow("Minimart", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
-                                  640, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window = SDL_CreateWindow(engine.settings().windowTitle.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, 960, 640,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window) {
             fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
             return finish({2, "error"});
         }
         renderer = SdlRenderer::forWindow(window);
-        Director::shared().setRenderer(renderer.get(), true);
+        engine::director().setRenderer(renderer.get(), true);
     }
 
     app->didFinishLaunching();
-    if (View* view = Director::shared().view(); view && window) {
-        SDL_SetWindowTitle(window, ("Minimart (" + view->name + ")").c_str());
+    if (View* view = engine::director().view(); view && window) {
+        SDL_SetWindowTitle(window,
+                           (engine.settings().windowTitle + " (" + view->name + ")").c_str());
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         view->frameSize = {static_cast<float>(w), static_cast<float>(h)};
     }
     if (!options.startScene.empty()) {
-        auto scene = SceneRegistry::shared().create(options.startScene);
+        auto scene = engine::sceneRegistry().create(options.startScene);
         if (scene) {
-            Director::shared().replaceSceneNow(std::move(scene));
+            engine::director().replaceSceneNow(std::move(scene));
         } else {
             log("--start: the set-up of %s failed", options.startScene.c_str());
         }
@@ -183,12 +189,11 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         outcome = runDesktop(window);
     }
     const int status = finish(outcome);
-    Director::shared().setRenderer(nullptr, false);
-    Director::shared().reset();
+    engine::director().setRenderer(nullptr, false);
     renderer.reset();
     if (window) SDL_DestroyWindow(window);
-    AudioEngine::shared().close();
-    KeyValueStore::shared().close();
+    engine::audio().close();
+    engine::store().close();
     return status;
 }
 

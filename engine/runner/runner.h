@@ -10,11 +10,17 @@
 // The trace's last line is always "exit". Main thread only.
 #pragma once
 
+#include "engine/core/engine.h"
+
 namespace engine {
 
 struct Options;
 
 struct RunnerHooks {
+    // The application's name, window title and Java activity class.
+    EngineSettings engine;
+    // Registers the game's scenes with the engine that was just built.
+    void (*registerScenes)() = nullptr;
     // Hands the game the parsed command line before its start hook runs (e.g. --promo-server).
     void (*applyOptions)(const Options& options) = nullptr;
     // Creates the game's application object (Application::install).

@@ -7,6 +7,7 @@
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/physics.h"
@@ -33,7 +34,7 @@ std::unique_ptr<Scene> GamePlayScenceSelection::createScene() {
 
 bool GamePlayScenceSelection::init() {
     if (!Layer::init()) return false;
-    TextureCache::shared().removeAll();
+    engine::textures().removeAll();
     setPhyWorld(world_);
     if (world_) {
         // Nothing touches anything here: every contact is turned down.
@@ -59,7 +60,7 @@ bool GamePlayScenceSelection::init() {
 
 void GamePlayScenceSelection::setPhyWorld(PhysicsWorld* world) {
     world_ = world;
-    scenesetup::addScreenBorder(*this, Director::shared().visibleSize(), {480, 320});
+    scenesetup::addScreenBorder(*this, engine::director().visibleSize(), {480, 320});
 }
 
 void GamePlayScenceSelection::LoadButton() {
@@ -106,14 +107,14 @@ void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
         ads_.disableSceneTouch();
         stopAllActions();
         ads_.stopAllEffect();
-        EventDispatcher::shared().removeAll();
+        engine::events().removeAll();
     } else {
         ads_.beginLeaving(true);
     }
     ads_.playEffect(kTap, false);
     // Found by name: until the board selection is part of the game there is nothing to switch to,
     // and every other leaving step still runs.
-    auto boards = SceneRegistry::shared().create("GamePlayScenceSelectionSecond");
+    auto boards = engine::sceneRegistry().create("GamePlayScenceSelectionSecond");
     if (stopIntro) {
         ads_.runWithInterScene(std::move(boards));
     } else {
@@ -122,7 +123,7 @@ void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
 }
 
 bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
-    log(" __ %d  __ e = %d", KeyValueStore::shared().getBool(keys::touchState, true) ? 1 : 0, 0);
+    log(" __ %d  __ e = %d", engine::store().getBool(keys::touchState, true) ? 1 : 0, 0);
     const Vec2 p = toNodeSpace(touch.location);
     if (touchEffect_) {
         touchEffect_->setPosition(p);
@@ -134,7 +135,7 @@ bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
         stopAllActions();
         ads_.stopAllEffect();
         ads_.playEffect(kTap, false);
-        EventDispatcher::shared().removeAll();
+        engine::events().removeAll();
         ads_.runWithInterScene(MainMenu::createScene());
     }
     auto hit = [&](int i) {

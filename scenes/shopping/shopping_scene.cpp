@@ -6,6 +6,7 @@
 #include "engine/content/particle_system.h"
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/scene_registry.h"
@@ -54,7 +55,7 @@ ShoppingScene::~ShoppingScene() = default;
 
 bool ShoppingScene::init() {
     if (!Layer::init()) return false;
-    TextureCache::shared().removeAll();
+    engine::textures().removeAll();
     scenesetup::ignoreAccelerometer(*this);
     scenesetup::listenToTouches(*this);
     for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::create(e.file));
@@ -154,7 +155,7 @@ void ShoppingScene::restartDropBurst() {
 }
 
 bool ShoppingScene::onTouchBegan(const Touch& touch) {
-    log(" __ %d  __ e = %d", KeyValueStore::shared().getBool(keys::touchState, true) ? 1 : 0, 0);
+    log(" __ %d  __ e = %d", engine::store().getBool(keys::touchState, true) ? 1 : 0, 0);
     const Vec2 p = toNodeSpace(touch.location);
     if (touchBurst_) {
         touchBurst_->setPosition(p);
@@ -235,8 +236,8 @@ void ShoppingScene::completion() {
 }
 
 void ShoppingScene::leave(const std::string& target) {
-    EventDispatcher::shared().removeAll();
+    engine::events().removeAll();
     stopAllActions();  // pending drop-chain steps never run
     ads_.stopAllEffect();
-    ads_.runScene(SceneRegistry::shared().create(target));
+    ads_.runScene(engine::sceneRegistry().create(target));
 }

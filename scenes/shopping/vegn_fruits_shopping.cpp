@@ -1,6 +1,7 @@
 #include "scenes/shopping/vegn_fruits_shopping.h"
 
 #include "common/scene_setup.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/url_opener.h"
@@ -88,7 +89,7 @@ void GamePlaySceneVegnFruitsShopping::closePopup() {
 void GamePlaySceneVegnFruitsShopping::touchPopup(Vec2 p) {
     // The pop-up sits at the layout's origin unscaled: its space is the scene's.
     if (rateArmed_ && rateButton_ && rateButton_->boundingBox().contains(p)) {
-        UrlOpener::shared().openUrl(MINIMART_STORE_PAGE);
+        engine::urlOpener().openUrl(MINIMART_STORE_PAGE);
         closePopup();
     }
     if (laterArmed_ && later_ && later_->boundingBox().contains(p)) {

@@ -1,4 +1,5 @@
 #include "engine/graph/actions.h"
+#include "engine/core/engine.h"
 
 #include <cmath>
 #include <functional>
@@ -21,13 +22,13 @@ constexpr float kDt = 1.0f / 30;  // the headless frame, a float as the director
 class ActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ActionManager::shared().clear();
+        engine::actions().clear();
         root->onEnter();
     }
     void TearDown() override {
         root.reset();
         Node::collectRemoved();
-        ActionManager::shared().clear();
+        engine::actions().clear();
     }
     // A running child of the root, placed at `at`.
     Node* child(Vec2 at = {}) {
@@ -39,11 +40,11 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             ++frame;
-            ActionManager::shared().update(kDt);
+            engine::actions().update(kDt);
         }
     }
-    static void update(double dt) { ActionManager::shared().update(dt); }
-    static std::size_t held() { return ActionManager::shared().size(); }
+    static void update(double dt) { engine::actions().update(dt); }
+    static std::size_t held() { return engine::actions().size(); }
 
     std::unique_ptr<Node> root = Node::create();
     int frame = 0;

@@ -1,4 +1,5 @@
 #include "engine/input/event_dispatcher.h"
+#include "engine/core/engine.h"
 
 #include <memory>
 #include <string>
@@ -62,7 +63,7 @@ protected:
         events.touchEnded(id, {1, 1});
     }
 
-    EventDispatcher& events = EventDispatcher::shared();
+    EventDispatcher& events = engine::events();
     std::unique_ptr<Node> root;
     std::vector<std::string> calls;
 };

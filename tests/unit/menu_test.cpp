@@ -1,4 +1,5 @@
 #include "engine/graph/menu.h"
+#include "engine/core/engine.h"
 
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ protected:
                button->normalImage()->isVisible();
     }
 
-    engine::EventDispatcher& events = engine::EventDispatcher::shared();
+    engine::EventDispatcher& events = engine::events();
     std::unique_ptr<Node> root;
     Menu* menu = nullptr;
     MenuButton* button = nullptr;
@@ -288,10 +289,10 @@ TEST(MenuButtonFiles, SpritesFromImageFilesAndMissingOnes) {
     // A centred sprite is moved to cover the button's content rectangle.
     EXPECT_EQ(normal->boundingBox(), (engine::Rect{{0, 0}, {64, 32}}));
 
-    engine::Trace::shared().openMemory();
+    engine::trace().openMemory();
     auto missing = MenuButton::create("menu_test_none.png", "menu_test_down.png", nullptr);
-    const auto logs = engine::Trace::shared().events("log");
-    engine::Trace::shared().close();
+    const auto logs = engine::trace().events("log");
+    engine::trace().close();
     EXPECT_EQ(missing->contentSize(), (engine::Size{0, 0}));
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("menu_test_none.png"), std::string::npos);

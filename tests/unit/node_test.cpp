@@ -1,4 +1,5 @@
 #include "engine/graph/node.h"
+#include "engine/core/engine.h"
 
 #include <memory>
 #include <string>
@@ -218,9 +219,9 @@ TEST(NodeTree, EnterRunsParentFirstAndExitRunsChildrenFirst) {
 class NodeRemoval : public ::testing::Test {
 protected:
     void SetUp() override {
-        ActionManager::shared().clear();
-        Scheduler::shared().clear();
-        EventDispatcher::shared().removeAll();
+        engine::actions().clear();
+        engine::scheduler().clear();
+        engine::events().removeAll();
         Node::collectRemoved();
         baseline = Node::liveCount();
         root = Node::create();
@@ -229,9 +230,9 @@ protected:
     void TearDown() override {
         root.reset();
         Node::collectRemoved();
-        ActionManager::shared().clear();
-        Scheduler::shared().clear();
-        EventDispatcher::shared().removeAll();
+        engine::actions().clear();
+        engine::scheduler().clear();
+        engine::events().removeAll();
         EXPECT_EQ(Node::liveCount(), baseline);
     }
     std::size_t baseline = 0;
@@ -249,9 +250,8 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     int updates = 0, touches = 0;
     auto listener = TouchListener::create();
     listener->onBegan = [&](const Touch&) { return ++touches > 0; };
-    TouchListener* handle =
-        EventDispatcher::shared().addTouchListener(std::move(listener), grandchild);
-    Scheduler::shared().scheduleUpdate(sibling, [&](double) { ++updates; });
+    TouchListener* handle = engine::events().addTouchListener(std::move(listener), grandchild);
+    engine::scheduler().scheduleUpdate(sibling, [&](double) { ++updates; });
     const std::size_t liveWithAll = Node::liveCount();
 
     bool stillThereInside = false;
@@ -266,16 +266,16 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
                                      })));
     sibling->runAction(MoveBy::create(1.0, {30, 0}));
 
-    ActionManager::shared().update(kFrame);
-    Scheduler::shared().update(kFrame);
-    EventDispatcher::shared().touchBegan(0, {0, 0});
-    EventDispatcher::shared().touchEnded(0, {0, 0});
+    engine::actions().update(kFrame);
+    engine::scheduler().update(kFrame);
+    engine::events().touchBegan(0, {0, 0});
+    engine::events().touchEnded(0, {0, 0});
     ASSERT_EQ(updates, 1);
     ASSERT_EQ(touches, 1);
     const float xBefore = sibling->position().x;
     EXPECT_GT(xBefore, 0);
 
-    ActionManager::shared().update(kFrame);  // the callback fires before the sibling's step
+    engine::actions().update(kFrame);  // the callback fires before the sibling's step
     EXPECT_TRUE(stillThereInside);
     EXPECT_FALSE(selfGone);
     EXPECT_FALSE(siblingGone);
@@ -284,14 +284,14 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     EXPECT_FALSE(grandchild->isRunning());
     EXPECT_EQ(sibling->runningActionCount(), 0u);
     EXPECT_EQ(self->runningActionCount(), 0u);
-    EXPECT_FALSE(EventDispatcher::shared().contains(handle));
-    EXPECT_FALSE(Scheduler::shared().isScheduled(sibling));
+    EXPECT_FALSE(engine::events().contains(handle));
+    EXPECT_FALSE(engine::scheduler().isScheduled(sibling));
     EXPECT_TRUE(root->children().empty());
     EXPECT_EQ(Node::liveCount(), liveWithAll);
 
     // The removed nodes are destroyed only when collected, the subtree with them.
-    Scheduler::shared().update(kFrame);
-    EventDispatcher::shared().touchBegan(1, {0, 0});
+    engine::scheduler().update(kFrame);
+    engine::events().touchBegan(1, {0, 0});
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(touches, 1);
     Node::collectRemoved();
@@ -313,12 +313,12 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
         return true;
     };
     listener->onEnded = [&](const Touch&) { ++ended; };
-    TouchListener* handle = EventDispatcher::shared().addTouchListener(std::move(listener), button);
+    TouchListener* handle = engine::events().addTouchListener(std::move(listener), button);
     auto fallback = TouchListener::create();
     fallback->onBegan = [&](const Touch&) { return ++below > 0; };
-    EventDispatcher::shared().addTouchListenerFixed(std::move(fallback), 1);
+    engine::events().addTouchListenerFixed(std::move(fallback), 1);
 
-    auto& events = EventDispatcher::shared();
+    auto& events = engine::events();
     events.touchBegan(0, {5, 5});
     EXPECT_EQ(began, 1);
     EXPECT_FALSE(gone);  // the handler's own node outlives the dispatch
@@ -339,12 +339,12 @@ TEST_F(NodeRemoval, DetachKeepsActionsRemoveDropsThem) {
     ASSERT_EQ(held.get(), moving);
     EXPECT_FALSE(moving->isRunning());
     EXPECT_EQ(moving->runningActionCount(), 1u);
-    ActionManager::shared().update(kFrame);
+    engine::actions().update(kFrame);
     EXPECT_EQ(moving->position().x, 0);  // waits while out of a running tree
 
     Node* other = root->addChild(Node::create());
     other->addChild(std::move(held));
-    ActionManager::shared().update(kFrame);
+    engine::actions().update(kFrame);
     EXPECT_NEAR(moving->position().x, 1, 1e-4);
 
     other->removeAllChildren();
@@ -358,14 +358,14 @@ TEST_F(NodeRemoval, DestroyingANodeThatIsNotRemovedTakesItsActionsAndListeners) 
     Probe* node = owned.get();
     root->addChild(std::move(owned));
     node->runAction(MoveBy::create(1.0, {30, 0}));
-    EventDispatcher::shared().addTouchListener(TouchListener::create(), node);
-    EXPECT_EQ(ActionManager::shared().size(), 1u);
-    EXPECT_EQ(EventDispatcher::shared().size(), 1u);
+    engine::events().addTouchListener(TouchListener::create(), node);
+    EXPECT_EQ(engine::actions().size(), 1u);
+    EXPECT_EQ(engine::events().size(), 1u);
     root.reset();  // the parent's destruction takes the child at once
     EXPECT_TRUE(gone);
-    EXPECT_EQ(ActionManager::shared().size(), 0u);
-    EXPECT_EQ(EventDispatcher::shared().size(), 0u);
-    ActionManager::shared().update(kFrame);  // nothing left that points at the dead node
+    EXPECT_EQ(engine::actions().size(), 0u);
+    EXPECT_EQ(engine::events().size(), 0u);
+    engine::actions().update(kFrame);  // nothing left that points at the dead node
 }
 
 }  // namespace

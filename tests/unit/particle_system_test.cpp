@@ -2,6 +2,7 @@
 // duration, stop and reset, the parent's space, determinism under the seed, and drawing, both as
 // the quads handed to the renderer and as pixels of the off-screen SdlRenderer.
 #include "engine/content/particle_system.h"
+#include "engine/core/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -51,30 +52,30 @@ class ParticleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Trace::shared().openMemory();
-        Trace::shared().clear();
-        Scheduler::shared().clear();
+        engine::trace().openMemory();
+        engine::trace().clear();
+        engine::scheduler().clear();
         Random::seed(1);
         testimg::writePng(dir / "dot.png", 8, 8, [](int, int) { return testimg::kWhite; });
         testimg::writePng(dir / "bar.png", 20, 10, [](int, int) { return testimg::kWhite; });
-        Files::shared().addSearchPath(MINIMART_TEST_DATA);
+        engine::files().addSearchPath(MINIMART_TEST_DATA);
         root = Node::create();
         root->onEnter();
     }
     void TearDown() override {
         root.reset();
         Node::collectRemoved();
-        Scheduler::shared().clear();
-        TextureCache::shared().removeAll();
-        Files::shared().clearSearchPaths();  // the image folder guard restores the old ones
-        Trace::shared().close();
+        engine::scheduler().clear();
+        engine::textures().removeAll();
+        engine::files().clearSearchPaths();  // the image folder guard restores the old ones
+        engine::trace().close();
         setLogQuiet(false);
     }
 
     // A system from a config, texture looked up by name as create() does.
     std::unique_ptr<ParticleSystem> make(const ParticleConfig& config) {
         return std::make_unique<ParticleSystem>("test.plist", config,
-                                                TextureCache::shared().get(config.texture), true);
+                                                engine::textures().get(config.texture), true);
     }
     // Advances the system directly, frame by frame.
     static void run(ParticleSystem& s, double seconds, double dt = kFrame) {
@@ -82,7 +83,7 @@ protected:
     }
     static std::vector<std::string> logs() {
         std::vector<std::string> out;
-        for (const auto& e : Trace::shared().events("log")) out.push_back(e["msg"]);
+        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
         return out;
     }
 
@@ -154,7 +155,7 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Trace::shared().clear();
+        engine::trace().clear();
         if (c.text) std::ofstream(dir / c.name) << c.text;
         auto* s = root->addChild(ParticleSystem::create(c.name));
         const auto lines = logs();
@@ -162,9 +163,9 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
         EXPECT_NE(lines[0].find(c.name), std::string::npos) << lines[0];
         EXPECT_FALSE(s->isValid());
         EXPECT_FALSE(s->isActive());
-        Scheduler::shared().update(1.0);
+        engine::scheduler().update(1.0);
         s->resetSystem();  // a restart does not bring it to life either
-        Scheduler::shared().update(1.0);
+        engine::scheduler().update(1.0);
         EXPECT_EQ(s->particleCount(), 0u);
         RecordingRenderer r;
         s->draw(r, Affine{}, 1);
@@ -172,7 +173,7 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
         s->removeFromParent();
     }
     // The committed broken document too, through a folder name.
-    Trace::shared().clear();
+    engine::trace().clear();
     EXPECT_FALSE(ParticleSystem::create("particles/broken.plist")->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("particles/broken.plist"), std::string::npos);
@@ -212,7 +213,7 @@ TEST_F(ParticleTest, BadFieldKeepsItsDefaultWithOneLogLineAndTheRestIsRead) {
         const std::string text = std::string(R"({"startSpin": 55, ")") + c.field + "\": " + c.json +
                                  R"(, "angleVariance": 3})";
         SCOPED_TRACE(text);
-        Trace::shared().clear();
+        engine::trace().clear();
         const auto config = parseParticleConfig(text, "bad.plist");
         ASSERT_TRUE(config.has_value());
         EXPECT_TRUE(c.kept(*config, d));
@@ -235,8 +236,8 @@ TEST_F(ParticleTest, ColourWithoutAlphaIsOpaqueAndNegativeEndSizeFollowsTheStart
     EXPECT_EQ(c->startColor.a, 1);
     EXPECT_EQ(c->startColor.g, 0.25f);
     // Every particle keeps the size it was born with (its start size, variance included).
-    auto s = std::make_unique<ParticleSystem>("ok.plist", *c, TextureCache::shared().get("dot.png"),
-                                              true);
+    auto s =
+        std::make_unique<ParticleSystem>("ok.plist", *c, engine::textures().get("dot.png"), true);
     run(*s, 1);
     ASSERT_EQ(s->particleCount(), 30u);
     RecordingRenderer r;
@@ -263,7 +264,7 @@ TEST_F(ParticleTest, ValidDocumentWithAMissingTextureRunsButDrawsNothing) {
     s->draw(r, Affine{}, 1);
     EXPECT_TRUE(r.calls.empty());
 
-    Trace::shared().clear();
+    engine::trace().clear();
     EXPECT_TRUE(ParticleSystem::create("particles/noTexture.plist")->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("particles/noTexture.plist"), std::string::npos) << logs()[0];
@@ -341,16 +342,16 @@ TEST_F(ParticleTest, FiniteDurationStopsEmittingAndTheSystemEndsWithItsLastParti
     c.life = 2;
     auto* s = root->addChild(make(c));
     s->setAutoRemoveOnFinish(true);
-    for (int i = 0; i < 29; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 29; ++i) engine::scheduler().update(kFrame);
     EXPECT_TRUE(s->isActive());
-    Scheduler::shared().update(kFrame);  // 1 s has passed
+    engine::scheduler().update(kFrame);  // 1 s has passed
     EXPECT_FALSE(s->isActive());
     EXPECT_EQ(s->particleCount(), 10u);
-    for (int i = 0; i < 15; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 15; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 10u);  // no more emission
     EXPECT_FALSE(s->isFinished());
     EXPECT_EQ(s->parent(), root.get());
-    for (int i = 0; i < 50; ++i) Scheduler::shared().update(kFrame);  // past 3 s: the last is gone
+    for (int i = 0; i < 50; ++i) engine::scheduler().update(kFrame);  // past 3 s: the last is gone
     EXPECT_TRUE(s->isFinished());
     EXPECT_EQ(s->parent(), nullptr);  // removed itself; destroyed with the frame's removed nodes
     EXPECT_TRUE(root->children().empty());
@@ -385,7 +386,7 @@ TEST_F(ParticleTest, ResetSystemTracesTheWorldPositionAndStartsAgain) {
     s->resetSystem();
     outer->setPosition({300, 0});  // the trace keeps the position at the moment of the reset
     finite->resetSystem();
-    const auto evs = Trace::shared().events("particle");
+    const auto evs = engine::trace().events("particle");
     ASSERT_EQ(evs.size(), 2u);
     EXPECT_EQ(evs[0]["file"], "particles/trail.plist");
     EXPECT_FLOAT_EQ(evs[0]["x"].get<float>(), 100 + 2 * (5 + 10));
@@ -406,7 +407,7 @@ TEST_F(ParticleTest, ResetSystemTracesTheWorldPositionAndStartsAgain) {
     auto lone = make(c);
     lone->placeAt({7, 8});
     lone->resetSystem();
-    EXPECT_EQ(Trace::shared().events("particle").back()["x"], 7.0);
+    EXPECT_EQ(engine::trace().events("particle").back()["x"], 7.0);
 }
 
 TEST_F(ParticleTest, MovingTheEmitterLeavesLiveParticlesWhereTheyAre) {
@@ -454,15 +455,15 @@ TEST_F(ParticleTest, SameSeedSameParticlesOtherSeedOthers) {
 TEST_F(ParticleTest, AdvancesOnlyWhileRunning) {
     auto offstage = Node::create();  // not in a running tree
     auto* s = offstage->addChild(make(still(10)));
-    for (int i = 0; i < 30; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 30; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 0u);
     offstage->onEnter();
-    for (int i = 0; i < 30; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 30; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 10u);
     offstage->onExit();
-    for (int i = 0; i < 30; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 30; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 10u);
-    EXPECT_FALSE(Scheduler::shared().isScheduled(s));
+    EXPECT_FALSE(engine::scheduler().isScheduled(s));
 }
 
 // ---- drawing ----

@@ -1,4 +1,5 @@
 #include "engine/graph/progress_bar.h"
+#include "engine/core/engine.h"
 
 #include <cmath>
 #include <limits>
@@ -41,12 +42,12 @@ class ProgressBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Trace::shared().openMemory();
-        ActionManager::shared().clear();
+        engine::trace().openMemory();
+        engine::actions().clear();
     }
     void TearDown() override {
-        ActionManager::shared().clear();
-        Trace::shared().close();
+        engine::actions().clear();
+        engine::trace().close();
         setLogQuiet(false);
     }
     // The draw calls the bar makes at its current fill.
@@ -109,7 +110,7 @@ TEST_F(ProgressBarTest, MissingImageGivesAnEmptyBarAndOneLogLine) {
     bar->setPercentage(50);
     EXPECT_EQ(bar->percentage(), 50);
     EXPECT_TRUE(drawn(*bar).empty());
-    const auto logs = Trace::shared().events("log");
+    const auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("no/such/bar.png"), std::string::npos);
 }
@@ -119,15 +120,15 @@ TEST_F(ProgressBarTest, ProgressToFillsFromTheCurrentPercentage) {
     bar->onEnter();
     bar->setPercentage(20);
     bar->runAction(ProgressTo::create(1, 70));
-    ActionManager::shared().update(0.5);
+    engine::actions().update(0.5);
     EXPECT_FLOAT_EQ(bar->percentage(), 45);
-    ActionManager::shared().update(0.5);
+    engine::actions().update(0.5);
     EXPECT_EQ(bar->percentage(), 70);
     // Emptying works the same way, and an easing reshapes it.
     bar->runAction(EaseCubicIn::create(ProgressTo::create(1, 10)));
-    ActionManager::shared().update(0.5);
+    engine::actions().update(0.5);
     EXPECT_FLOAT_EQ(bar->percentage(), 70 - 60 * 0.125f);
-    ActionManager::shared().update(0.5);
+    engine::actions().update(0.5);
     EXPECT_EQ(bar->percentage(), 10);
 }
 
@@ -138,9 +139,9 @@ TEST_F(ProgressBarTest, ProgressToOnAnotherKindOfNodeLogsAndDoesNothing) {
     int after = 0;
     node->runAction(
         Sequence::create(ProgressTo::create(0.5, 100), Callback::create([&] { ++after; })));
-    ActionManager::shared().update(1.0);
+    engine::actions().update(1.0);
     EXPECT_EQ(after, 1);  // the sequence goes on
-    const auto logs = Trace::shared().events("log");
+    const auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("notABar"), std::string::npos);
 }
