@@ -26,13 +26,12 @@ static void HeadlessFrames(benchmark::State& state) {
     Node* layer = engine::director().runningScene()->children().front().get();
     int callbacks = 0;
     for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
-        auto* node = layer->addChild(Node::create(), i % 7);
+        auto* node = layer->addChild(std::make_unique<Node>(), i % 7);
         node->setContentSize({40, 40});
         node->placeAt({static_cast<float>(i * 4 % 960), static_cast<float>(i * 3 % 640)});
-        node->runAction(RepeatForever::create(Sequence::create(
-            EaseCubicInOut::create(MoveBy::create(0.4f, {10, -5})), ScaleTo::create(0.2f, 1.2f),
-            Callback::create([&callbacks] { ++callbacks; }), MoveBy::create(0.4f, {-10, 5}),
-            ScaleTo::create(0.2f, 1.0f))));
+        node->run(repeatForever(sequence(easeCubicInOut(moveBy(0.4f, {10, -5})),
+                                         scaleTo(0.2f, 1.2f), call([&callbacks] { ++callbacks; }),
+                                         moveBy(0.4f, {-10, 5}), scaleTo(0.2f, 1.0f))));
     }
     for (auto _ : state) engine::director().frame(1.0 / 30);
     state.counters["frames_per_s"] =

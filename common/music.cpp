@@ -42,12 +42,13 @@ void Music::addSoundButton(float x, float y, Node* layer) {
 void Music::addSoundButton(Vec2 point, Node* layer) {
     if (!layer) return;
     const char* picture = musicOn_ ? kSoundOn : kSoundOff;
-    auto button = MenuButton::create(Sprite::create(picture), Sprite::create(picture),
-                                     [this](MenuButton* sender) { menuSoundCallback(sender); });
+    auto button = std::make_unique<MenuButton>(
+        std::make_unique<Sprite>(picture), std::make_unique<Sprite>(picture),
+        [this](MenuButton* sender) { menuSoundCallback(sender); });
     button->setName("soundButton");
     button->placeAt(point);
     soundButton_ = button.get();
-    auto menu = Menu::create(std::move(button));
+    auto menu = std::make_unique<Menu>(std::move(button));
     menu->setName("soundMenu");
     menu->placeAt({0, 0});
     soundMenu_ = layer->addChild(std::move(menu), 1);
@@ -61,8 +62,8 @@ void Music::toggleSound() {
     if (!soundButton_) return;
     auto& store = engine::store();
     const bool lockOn = store.getBool(keys::touchState, true);
-    soundButton_->runAction(Sequence::create(EaseCubicInOut::create(ScaleTo::create(0.2f, 0.8f)),
-                                             EaseCubicInOut::create(ScaleTo::create(0.2f, 1.0f))));
+    soundButton_->run(
+        sequence(easeCubicInOut(scaleTo(0.2f, 0.8f)), easeCubicInOut(scaleTo(0.2f, 1.0f))));
     if (!lockOn) return;
     const char* picture = nullptr;
     if (!musicOn_) {
@@ -78,8 +79,8 @@ void Music::toggleSound() {
         engine::audio().setBackgroundMusicVolume(0.0f);
         picture = kSoundOff;
     }
-    soundButton_->setNormalImage(Sprite::create(picture));
-    soundButton_->setPressedImage(Sprite::create(picture));
+    soundButton_->setNormalImage(std::make_unique<Sprite>(picture));
+    soundButton_->setPressedImage(std::make_unique<Sprite>(picture));
 }
 
 void Music::showSoundBtn() {
@@ -112,8 +113,7 @@ void Music::disableSceneTouch() {
 
 void Music::shakeNode(Node* node, float dx, float dy, float duration) {
     if (!node) return;
-    node->runAction(RepeatForever::create(Sequence::create(MoveBy::create(duration, {dx, dy}),
-                                                           MoveBy::create(duration, {-dx, -dy}))));
+    node->run(repeatForever(sequence(moveBy(duration, {dx, dy}), moveBy(duration, {-dx, -dy}))));
 }
 
 void Music::beginLeaving(bool switchTouchLockOff) {

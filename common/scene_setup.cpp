@@ -14,13 +14,13 @@ namespace scenesetup {
 
 void ignoreAccelerometer(Layer& layer) {
     engine::director().setAccelerometerEnabled(true);
-    auto listener = AccelerationListener::create();
+    auto listener = std::make_unique<AccelerationListener>();
     listener->onAcceleration = [](const Acceleration&) {};
     engine::events().addAccelerationListener(std::move(listener), &layer);
 }
 
 void addScreenBorder(Layer& layer, Size size, Vec2 centre) {
-    auto border = EdgeBoxNode::create(centredEdgeBox(size, {0.1f, 0.5f, 0.5f}, 3));
+    auto border = std::make_unique<EdgeBoxNode>(centredEdgeBox(size, {0.1f, 0.5f, 0.5f}, 3));
     border->placeAt(centre);
     layer.addChild(std::move(border));
 }

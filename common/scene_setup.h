@@ -41,7 +41,7 @@ engine::ParticleSystem* addStopped(engine::Layer& layer, std::unique_ptr<engine:
 
 template <class L>
 void scenesetup::listenToTouches(L& layer) {
-    auto touch = engine::TouchListener::create();
+    auto touch = std::make_unique<engine::TouchListener>();
     touch->swallow = true;
     touch->onBegan = [&layer](const engine::Touch& t) { return layer.onTouchBegan(t); };
     touch->onMoved = [&layer](const engine::Touch& t) { layer.onTouchMoved(t); };

@@ -46,7 +46,7 @@ bool exitMenu::setUp(Menu* menu, Node* layer) {
     isOnMain_ = store.getBool("isOnMain", false);
     exitImageDownloaded_ = store.getBool("downloadExitImageComplete", false);
 
-    auto touch = TouchListener::create();
+    auto touch = std::make_unique<TouchListener>();
     touch->swallow = true;
     touch->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
     engine::events().addTouchListener(std::move(touch), this);
@@ -60,7 +60,7 @@ void exitMenu::loadDefault() {
     if (!isOnMain_) setTouchLock(true);
     open_ = false;
 
-    auto keys = KeyboardListener::create();
+    auto keys = std::make_unique<KeyboardListener>();
     keys->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
     engine::events().addKeyboardListenerFixed(std::move(keys), 3);
 
@@ -92,12 +92,10 @@ void exitMenu::onKeyReleased(KeyCode key) {
 
 void exitMenu::close() {
     open_ = false;
-    runAction(Sequence::create(Delay::create(1.5f), Callback::create([] { setTouchLock(true); })));
+    run(sequence(delay(1.5f), call([] { setTouchLock(true); })));
     if (timeline_) timeline_->play("exitOut", false);
     if (overlay_) overlay_->setVisible(false);
-    runAction(Sequence::create(Delay::create(0.1f), Callback::create([] {
-                                   engine::store().setBool(keys::exitVisible, false);
-                               })));
+    run(sequence(delay(0.1f), call([] { engine::store().setBool(keys::exitVisible, false); })));
     if (menu_) menu_->setEnabled(true);
 }
 

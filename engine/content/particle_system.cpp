@@ -39,7 +39,7 @@ float lerp(float a, float b, float t) {
 
 }  // namespace
 
-std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
+std::unique_ptr<ParticleSystem> ParticleSystem::fromFile(const std::string& file) {
     const auto text = engine::files().readText(file);
     if (!text) {
         log("particles: %s not found; the system stays inactive", file.c_str());

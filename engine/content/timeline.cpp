@@ -190,7 +190,7 @@ void Timeline::apply(double frame) {
 
 Timeline* runTimeline(Node& node, std::unique_ptr<Timeline> timeline) {
     if (!timeline) return nullptr;
-    return static_cast<Timeline*>(node.runAction(std::move(timeline)));
+    return static_cast<Timeline*>(node.run(std::move(timeline)));
 }
 
 }  // namespace engine

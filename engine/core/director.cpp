@@ -149,7 +149,7 @@ void Director::enterScene(Scene& scene) {
 void Director::readyScene(Scene& scene) {
     const std::string name(scene.className());
     engine::trace().emit("ready", {{"scene", name}});
-    scene.onEnterTransitionDidFinish();
+    scene.onReady();
     if (readyObserver_) readyObserver_(name);
 }
 

@@ -52,7 +52,7 @@ void Node::adopt(std::unique_ptr<Node> child, int localZ) {
     children_.push_back(std::move(child));
     if (running_) {
         raw->onEnter();
-        if (transitionDone_) raw->onEnterTransitionDidFinish();
+        if (transitionDone_) raw->onReady();
     }
 }
 
@@ -171,12 +171,12 @@ Rect Node::worldBoundingBox() const {
     return nodeToWorld().applyToRect({{0, 0}, contentSize_});
 }
 
-Action* Node::runAction(std::unique_ptr<Action> action) {
+Action* Node::run(std::unique_ptr<Action> action) {
     if (!action) return nullptr;
     return engine::actions().add(std::move(action), this);
 }
 
-void Node::stopAllActions() {
+void Node::stopActions() {
     engine::actions().removeAllFor(this);
 }
 
@@ -196,10 +196,10 @@ void Node::onEnter() {
     }
 }
 
-void Node::onEnterTransitionDidFinish() {
+void Node::onReady() {
     transitionDone_ = true;
     for (Node* child : sortedChildren()) {
-        if (child->parent_ == this && !child->transitionDone_) child->onEnterTransitionDidFinish();
+        if (child->parent_ == this && !child->transitionDone_) child->onReady();
     }
 }
 

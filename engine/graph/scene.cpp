@@ -5,16 +5,9 @@
 
 namespace engine {
 
-std::unique_ptr<Scene> Scene::create() {
-    auto scene = std::make_unique<Scene>();
-    scene->setContentSize(engine::director().visibleSize());
-    return scene;
-}
-
-std::unique_ptr<Scene> Scene::createWithPhysics() {
-    auto scene = create();
-    scene->physics_ = std::make_unique<PhysicsWorld>();
-    return scene;
+Scene::Scene(WithPhysics physics) {
+    setContentSize(engine::director().visibleSize());
+    if (physics == WithPhysics::yes) physics_ = std::make_unique<PhysicsWorld>();
 }
 
 std::string_view Scene::className() const {

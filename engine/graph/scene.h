@@ -15,10 +15,12 @@
 
 namespace engine {
 
+enum class WithPhysics { no, yes };
+
 class Scene : public Node {
 public:
-    static std::unique_ptr<Scene> create();
-    static std::unique_ptr<Scene> createWithPhysics();
+    // A scene the size of the visible area, with a physics world or without.
+    explicit Scene(WithPhysics physics = WithPhysics::no);
     // Null for a plain scene.
     PhysicsWorld* physicsWorld() const { return physics_.get(); }
     // The class name of the first child (the layer), or "Scene".
@@ -35,12 +37,10 @@ public:
     virtual bool init();
 };
 
-enum class WithPhysics { no, yes };
-
 // Builds a scene holding a new L; null (the layer destroyed) if L::init() fails.
 template <class L>
 std::unique_ptr<Scene> makeScene(WithPhysics physics) {
-    auto scene = physics == WithPhysics::yes ? Scene::createWithPhysics() : Scene::create();
+    auto scene = std::make_unique<Scene>(physics);
     auto layer = std::make_unique<L>();
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));

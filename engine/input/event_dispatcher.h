@@ -1,7 +1,7 @@
 // EventDispatcher: hands touches, key releases and acceleration samples to listeners, in the order
 // the player sees the screen: the node drawn on top first.
 //
-//   auto l = engine::TouchListener::create();
+//   auto l = std::make_unique<engine::TouchListener>();
 //   l->onBegan = [](const engine::Touch& t) { return hit(t.location); };  // true: claimed
 //   engine::events().addTouchListener(std::move(l), this);  // bound to this node
 //
@@ -93,7 +93,6 @@ private:
 // Touches one by one. Unset callbacks are skipped (an unset onBegan never claims).
 struct TouchListener : EventListener {
     TouchListener() : EventListener(ListenerKind::Touch) {}
-    static std::unique_ptr<TouchListener> create() { return std::make_unique<TouchListener>(); }
 
     std::function<bool(const Touch&)> onBegan;      // true: the touch is claimed
     std::function<void(const Touch&)> onMoved;      // claimed touches only
@@ -105,9 +104,6 @@ struct TouchListener : EventListener {
 // Key releases.
 struct KeyboardListener : EventListener {
     KeyboardListener() : EventListener(ListenerKind::Keyboard) {}
-    static std::unique_ptr<KeyboardListener> create() {
-        return std::make_unique<KeyboardListener>();
-    }
 
     std::function<void(KeyCode)> onKeyReleased;
 };
@@ -115,9 +111,6 @@ struct KeyboardListener : EventListener {
 // Accelerometer samples.
 struct AccelerationListener : EventListener {
     AccelerationListener() : EventListener(ListenerKind::Acceleration) {}
-    static std::unique_ptr<AccelerationListener> create() {
-        return std::make_unique<AccelerationListener>();
-    }
 
     std::function<void(const Acceleration&)> onAcceleration;
 };

@@ -25,7 +25,7 @@ constexpr const char* kTap = "sounds/selection.mp3";
 }  // namespace
 
 std::unique_ptr<Scene> GamePlayScenceSelection::createScene() {
-    auto scene = Scene::createWithPhysics();
+    auto scene = std::make_unique<Scene>(WithPhysics::yes);
     auto layer = std::make_unique<GamePlayScenceSelection>(scene->physicsWorld());
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));
@@ -64,16 +64,16 @@ void GamePlayScenceSelection::setPhyWorld(PhysicsWorld* world) {
 }
 
 void GamePlayScenceSelection::LoadButton() {
-    auto home = Sprite::create("home.png");
+    auto home = std::make_unique<Sprite>("home.png");
     home->setName("home");
     home->placeAt({180, 50});
     home_ = addChild(std::move(home), 1);
     ads_.addSoundButton(250, 50, this);
     dressUpEnd_ = scenesetup::addStopped(
-        *this, ParticleSystem::create("particles/DressUpEnd.plist"), {480, 320}, 5);
-    touchEffect_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/tinyExp.plist"),
-                                          {480, 320}, 6);
-    dressExp_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/dressExp.plist"),
+        *this, ParticleSystem::fromFile("particles/DressUpEnd.plist"), {480, 320}, 5);
+    touchEffect_ = scenesetup::addStopped(
+        *this, ParticleSystem::fromFile("particles/tinyExp.plist"), {480, 320}, 6);
+    dressExp_ = scenesetup::addStopped(*this, ParticleSystem::fromFile("particles/dressExp.plist"),
                                        {510, 50}, 6);
 }
 
@@ -87,25 +87,22 @@ void GamePlayScenceSelection::onEnter() {
     Layer::onEnter();
 }
 
-void GamePlayScenceSelection::onEnterTransitionDidFinish() {
-    Layer::onEnterTransitionDidFinish();
+void GamePlayScenceSelection::onReady() {
+    Layer::onReady();
     ads_.playEffect("sounds/speaking-sound/choose-girl.MP3", false);
-    runAction(Sequence::create(Delay::create(1.0f), Callback::create([this] {
-                                   if (rootTimeline_)
-                                       rootTimeline_->play("charactersInAnim", false);
-                               }),
-                               Delay::create(2.0f), Callback::create([this] {
-                                   if (lightsTimeline_)
-                                       lightsTimeline_->play("lightsMovingAnim", true);
-                                   if (rootTimeline_)
-                                       rootTimeline_->play("charactersScaleAnim", true);
-                               })));
+    run(sequence(delay(1.0f), call([this] {
+                     if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
+                 }),
+                 delay(2.0f), call([this] {
+                     if (lightsTimeline_) lightsTimeline_->play("lightsMovingAnim", true);
+                     if (rootTimeline_) rootTimeline_->play("charactersScaleAnim", true);
+                 })));
 }
 
 void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
     if (stopIntro) {
         ads_.disableSceneTouch();
-        stopAllActions();
+        stopActions();
         ads_.stopAllEffect();
         engine::events().removeAll();
     } else {
@@ -132,7 +129,7 @@ bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
     // Every button is tested: a point inside two of them triggers both, in this order.
     if (home_ && home_->boundingBox().contains(p)) {
         ads_.disableSceneTouch();
-        stopAllActions();
+        stopActions();
         ads_.stopAllEffect();
         ads_.playEffect(kTap, false);
         engine::events().removeAll();

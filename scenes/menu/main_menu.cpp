@@ -47,9 +47,9 @@ bool MainMenu::init() {
     scenesetup::ignoreAccelerometer(*this);
     scenesetup::listenToTouches(*this);
 
-    pendingTouch_ = ParticleSystem::create("particles/playHeart.plist");
-    pendingStars_ = ParticleSystem::create("particles/stars.plist");
-    pendingShine_ = ParticleSystem::create("particles/shineStar.plist");
+    pendingTouch_ = ParticleSystem::fromFile("particles/playHeart.plist");
+    pendingStars_ = ParticleSystem::fromFile("particles/stars.plist");
+    pendingShine_ = ParticleSystem::fromFile("particles/shineStar.plist");
 
     pendingRoot_ = loadLayout("mainScene.csb");
     pendingRoot_->placeAt({0, 0});
@@ -86,18 +86,15 @@ void MainMenu::onEnter() {
     Layer::onEnter();
 }
 
-void MainMenu::onEnterTransitionDidFinish() {
-    Layer::onEnterTransitionDidFinish();
-    runAction(Sequence::create(Delay::create(0.5f), Callback::create([this] {
-                                   if (rootTimeline_)
-                                       rootTimeline_->play("charactersInAnim", false);
-                                   if (titleTimeline_) titleTimeline_->play("titleAnim", true);
-                                   if (moreAppsTimeline_)
-                                       moreAppsTimeline_->play("moreAppsAnim", true);
-                                   if (playBtnTimeline_)
-                                       playBtnTimeline_->play("playBtnAnim", true);
-                                   music_.playEffect("sounds/welcome.mp3", false);
-                               })));
+void MainMenu::onReady() {
+    Layer::onReady();
+    run(sequence(delay(0.5f), call([this] {
+                     if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
+                     if (titleTimeline_) titleTimeline_->play("titleAnim", true);
+                     if (moreAppsTimeline_) moreAppsTimeline_->play("moreAppsAnim", true);
+                     if (playBtnTimeline_) playBtnTimeline_->play("playBtnAnim", true);
+                     music_.playEffect("sounds/welcome.mp3", false);
+                 })));
 }
 
 bool MainMenu::onTouchBegan(const Touch& touch) {

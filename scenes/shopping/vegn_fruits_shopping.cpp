@@ -83,7 +83,7 @@ void GamePlaySceneVegnFruitsShopping::closePopup() {
     if (rateus_) rateus_->setVisible(false);
     laterArmed_ = rateArmed_ = false;
     // Item 9's turn comes half a second later.
-    runAction(Sequence::create(Delay::create(0.5f), Callback::create([this] { startTurn(9); })));
+    run(sequence(delay(0.5f), call([this] { startTurn(9); })));
 }
 
 void GamePlaySceneVegnFruitsShopping::touchPopup(Vec2 p) {

@@ -31,7 +31,7 @@ public:
     std::string_view className() const override { return "AdScene"; }
     bool init() override {
         if (!Layer::init()) return false;
-        if (withMenu_) menu = addChild(Menu::create(), 10);
+        if (withMenu_) menu = addChild(std::make_unique<Menu>(), 10);
         return true;
     }
     void onEnter() override {
@@ -59,7 +59,7 @@ protected:
         writeImage(kBg, 96, 64);
         writeImage(kStrip, 80, 12);
         writeImage(kBar, 76, 8);
-        auto first = Scene::create();
+        auto first = std::make_unique<Scene>();
         first->addChild(std::make_unique<Layer>());
         engine::director().runWithScene(std::move(first));
         Root::get();  // made before, so its own device-id call stays out of these traces
@@ -70,7 +70,7 @@ protected:
     AdLayer* enterAdScene(std::optional<int> useCase, bool withMenu = false) {
         if (useCase) engine::store().setInt(keys::useCase, *useCase);
         engine::trace().clear();
-        auto scene = Scene::create();
+        auto scene = std::make_unique<Scene>();
         auto layer = std::make_unique<AdLayer>(withMenu);
         EXPECT_TRUE(layer->init());
         AdLayer* raw = scene->addChild(std::move(layer));
@@ -210,7 +210,7 @@ TEST_F(LoadAdTest, AnyOtherUseCaseLeavesTheHiddenScreenAndShowsNothing) {
 TEST_F(LoadAdTest, ASceneLeftBeforeAFifthOfASecondNeverShowsTheAd) {
     enterAdScene(2);
     runToAfterEnter(0.1);
-    auto next = Scene::create();
+    auto next = std::make_unique<Scene>();
     next->addChild(std::make_unique<Layer>());
     engine::director().replaceSceneNow(std::move(next));  // the ad scene exits and is destroyed
     runToAfterEnter(1.5);

@@ -39,7 +39,7 @@ protected:
         writeImage("soundOn.png", 64, 64);
         writeImage("soundOff.png", 64, 64);
         std::ofstream(dir() / "bg.mp3") << "not decoded headless";
-        auto scene = Scene::create();
+        auto scene = std::make_unique<Scene>();
         layer = scene->addChild(std::make_unique<Layer>());
         layer->init();
         engine::director().runWithScene(std::move(scene));
@@ -289,7 +289,7 @@ TEST_F(MusicTest, TouchLockIsStored) {
 
 TEST_F(MusicTest, ShakeSwingsForeverRelativeToWhereTheNodeIs) {
     Music music;
-    Node* hand = layer->addChild(Node::create(), 5, "hand");
+    Node* hand = layer->addChild(std::make_unique<Node>(), 5, "hand");
     hand->placeAt({100, 100});
     music.shakeNode(hand, 1, -10, 0.4f);
     struct Mark {
@@ -322,7 +322,7 @@ TEST_F(MusicTest, RunSceneFadesHalfASecond) {
         SCOPED_TRACE(inter ? "runWithInterScene" : "runScene");
         engine::trace().clear();
         Music music;
-        auto next = Scene::create();
+        auto next = std::make_unique<Scene>();
         next->addChild(std::make_unique<Layer>());
         if (inter) {
             music.runWithInterScene(std::move(next));
@@ -347,7 +347,7 @@ TEST_F(MusicTest, LeavingStopsEffectsDropsListenersAndMaybeLocksTouch) {
         SCOPED_TRACE(lockOff ? "lock switched off" : "lock kept");
         Music music;
         music.addSoundButton(100, 100, layer);  // its menu listens
-        engine::events().addKeyboardListenerFixed(KeyboardListener::create(), 1);
+        engine::events().addKeyboardListenerFixed(std::make_unique<KeyboardListener>(), 1);
         ASSERT_GE(engine::events().size(), 2u);
         engine::trace().clear();
         music.beginLeaving(lockOff);

@@ -48,7 +48,7 @@ protected:
     // Runs a bare first scene, then switches to `scene` through the usual fade and runs the frame
     // in which it becomes active. Returns that frame's time.
     double enterByFade(std::unique_ptr<engine::Scene> scene) {
-        auto first = engine::Scene::create();
+        auto first = std::make_unique<engine::Scene>();
         first->addChild(std::make_unique<engine::Layer>());
         engine::director().runWithScene(std::move(first));
         EXPECT_NE(scene, nullptr);
@@ -87,7 +87,7 @@ protected:
     // it sees a touch only when no scene listener swallowed it, and it goes when a scene removes
     // every listener.
     engine::TouchListener* addProbe() {
-        auto probe = engine::TouchListener::create();
+        auto probe = std::make_unique<engine::TouchListener>();
         probe->onBegan = [this](const engine::Touch&) {
             ++probeBegan;
             return false;

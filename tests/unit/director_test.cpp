@@ -53,11 +53,11 @@ public:
         life_->eventBeforeEnter = lastEvent();
         Layer::onEnter();
     }
-    void onEnterTransitionDidFinish() override {
+    void onReady() override {
         life_->ready = true;
         life_->readyFrame = engine::director().frameCount();
         life_->eventBeforeReady = lastEvent();
-        Layer::onEnterTransitionDidFinish();
+        Layer::onReady();
     }
     void onExit() override {
         life_->exited = true;
@@ -71,7 +71,7 @@ private:
 };
 
 std::unique_ptr<Scene> sceneOf(const std::string& name, Life* life, Probe** layer = nullptr) {
-    auto scene = Scene::create();
+    auto scene = std::make_unique<Scene>();
     auto probe = std::make_unique<Probe>(name, life);
     if (!probe->init()) return nullptr;
     Probe* raw = scene->addChild(std::move(probe));
@@ -123,7 +123,7 @@ TEST_F(DirectorTest, FirstSceneEntersAndIsReadyAtOnce) {
     EXPECT_FALSE(engine::director().inTransition());
 
     // A scene without a layer is named after its own kind.
-    engine::director().replaceSceneNow(Scene::create());
+    engine::director().replaceSceneNow(std::make_unique<Scene>());
     EXPECT_EQ(events("enter").back()["scene"], "Scene");
     EXPECT_TRUE(a.exited && a.destroyed);
 }
@@ -159,7 +159,7 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
             case From::betweenFrames:
                 break;
             case From::touchHandler: {
-                auto l = TouchListener::create();
+                auto l = std::make_unique<TouchListener>();
                 l->onBegan = [&](const Touch&) {
                     request();
                     return true;
@@ -168,8 +168,7 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
                 break;
             }
             case From::action:
-                title->runAction(
-                    Sequence::create(Delay::create(2.5 * kFrame), Callback::create(request)));
+                title->run(sequence(delay(2.5 * kFrame), call(request)));
                 break;
             case From::update:
                 engine::scheduler().scheduleUpdate(title, [&](double) {
@@ -226,9 +225,9 @@ TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
     Probe* title = nullptr;
     Probe* board = nullptr;
     engine::director().runWithScene(sceneOf("Title", &a, &title));
-    title->runAction(MoveBy::create(10.0, {300, 0}));  // 1 unit a frame
+    title->run(moveBy(10.0, {300, 0}));  // 1 unit a frame
     auto next = sceneOf("Board", &b, &board);
-    board->runAction(MoveBy::create(10.0, {0, 300}));  // waits until the scene enters
+    board->run(moveBy(10.0, {0, 300}));  // waits until the scene enters
     frames(1);
     engine::director().replaceScene(std::move(next));
     frames(1);  // Board enters at the end of this frame, after the frame's actions
@@ -253,10 +252,10 @@ TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
 TEST_F(DirectorTest, InputIsDroppedDuringTheFadeNotDelayed) {
     engine::director().runWithScene(sceneOf("Title", &a));
     int began = 0, keys = 0;
-    auto touch = TouchListener::create();
+    auto touch = std::make_unique<TouchListener>();
     touch->onBegan = [&](const Touch&) { return ++began > 0; };
     engine::events().addTouchListenerFixed(std::move(touch), 1);
-    auto key = KeyboardListener::create();
+    auto key = std::make_unique<KeyboardListener>();
     key->onKeyReleased = [&](KeyCode) { ++keys; };
     engine::events().addKeyboardListenerFixed(std::move(key), 1);
 
@@ -319,7 +318,7 @@ TEST_F(DirectorTest, NodesRemovedDuringAFrameAreDestroyedAtItsEnd) {
     engine::director().runWithScene(sceneOf("Title", &a, &title));
     Probe* child = title->addChild(std::make_unique<Probe>("child", &gone));
     bool aliveAfterRemoval = false;
-    child->runAction(Callback::create([&] {
+    child->run(call([&] {
         child->removeFromParent();
         aliveAfterRemoval = !gone.destroyed;
     }));
@@ -333,7 +332,7 @@ TEST_F(DirectorTest, NodesRemovedDuringAFrameAreDestroyedAtItsEnd) {
 TEST_F(DirectorTest, ClockAdvancesWithoutFramesWhileStopped) {
     Probe* title = nullptr;
     engine::director().runWithScene(sceneOf("Title", &a, &title));
-    title->runAction(MoveBy::create(1.0, {30, 0}));
+    title->run(moveBy(1.0, {30, 0}));
     engine::director().stopAnimation();
     EXPECT_FALSE(engine::director().isAnimating());
     engine::director().advanceClock(0.5);

@@ -115,7 +115,7 @@ TEST(NodeSpace, BoundingBoxAppliesAnchorScaleAndRotation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto n = Node::create();
+        auto n = std::make_unique<Node>();
         n->setContentSize(c.size);
         n->setAnchor(c.anchor);
         n->placeAt(c.position);
@@ -127,12 +127,12 @@ TEST(NodeSpace, BoundingBoxAppliesAnchorScaleAndRotation) {
 
 TEST(NodeSpace, ConversionsGoThroughEveryAncestor) {
     // Parent at (100, 50), twice the size, turned a quarter clockwise; child at (10, 0) in it.
-    auto root = Node::create();
-    Node* parent = root->addChild(Node::create());
+    auto root = std::make_unique<Node>();
+    Node* parent = root->addChild(std::make_unique<Node>());
     parent->placeAt({100, 50});
     parent->setScale(2);
     parent->setRotation(90);
-    Node* child = parent->addChild(Node::create());
+    Node* child = parent->addChild(std::make_unique<Node>());
     child->placeAt({10, 0});
     child->setContentSize({20, 10});
 
@@ -144,7 +144,7 @@ TEST(NodeSpace, ConversionsGoThroughEveryAncestor) {
     expectRect(child->boundingBox(), {{10, 0}, {20, 10}});
 
     // A grandchild with its own anchor, scale and turn: world and back is the identity.
-    Node* grandchild = child->addChild(Node::create());
+    Node* grandchild = child->addChild(std::make_unique<Node>());
     grandchild->setContentSize({8, 6});
     grandchild->setAnchor({0.25f, 0.75f});
     grandchild->placeAt({3, 4});
@@ -161,11 +161,11 @@ TEST(NodeSpace, ConversionsGoThroughEveryAncestor) {
 // ---- tree ----
 
 TEST(NodeTree, SortedChildrenGoByZThenInsertion) {
-    auto root = Node::create();
-    Node* a = root->addChild(Node::create(), 1, "a");
-    Node* b = root->addChild(Node::create(), -1, "b");
-    Node* c = root->addChild(Node::create(), 1, "c");
-    Node* d = root->addChild(Node::create(), 0, "d");
+    auto root = std::make_unique<Node>();
+    Node* a = root->addChild(std::make_unique<Node>(), 1, "a");
+    Node* b = root->addChild(std::make_unique<Node>(), -1, "b");
+    Node* c = root->addChild(std::make_unique<Node>(), 1, "c");
+    Node* d = root->addChild(std::make_unique<Node>(), 0, "d");
     EXPECT_EQ(root->sortedChildren(), (std::vector<Node*>{b, d, a, c}));
     // Insertion order is kept apart from drawing order.
     ASSERT_EQ(root->children().size(), 4u);
@@ -179,11 +179,12 @@ TEST(NodeTree, SortedChildrenGoByZThenInsertion) {
 }
 
 TEST(NodeTree, FindByNameSearchesDepthFirstBelowTheNode) {
-    auto root = Node::create();
+    auto root = std::make_unique<Node>();
     root->setName("target");  // the node itself is not a match
-    Node* first = root->addChild(Node::create(), 0, "first");
-    Node* deep = first->addChild(Node::create(), 0, "inner")->addChild(Node::create(), 0, "target");
-    Node* shallow = root->addChild(Node::create(), 0, "target");
+    Node* first = root->addChild(std::make_unique<Node>(), 0, "first");
+    Node* deep = first->addChild(std::make_unique<Node>(), 0, "inner")
+                     ->addChild(std::make_unique<Node>(), 0, "target");
+    Node* shallow = root->addChild(std::make_unique<Node>(), 0, "target");
 
     EXPECT_EQ(root->findByName("target"), deep);  // the whole first branch comes before its sibling
     EXPECT_EQ(root->childByName("target"), shallow);
@@ -194,7 +195,7 @@ TEST(NodeTree, FindByNameSearchesDepthFirstBelowTheNode) {
 }
 
 TEST(NodeTree, EnterRunsParentFirstAndExitRunsChildrenFirst) {
-    auto root = Node::create();
+    auto root = std::make_unique<Node>();
     auto* child = root->addChild(std::make_unique<Probe>());
     root->onEnter();
     EXPECT_TRUE(child->isRunning());
@@ -202,7 +203,7 @@ TEST(NodeTree, EnterRunsParentFirstAndExitRunsChildrenFirst) {
 
     // A node added to a running parent enters at once; one whose parent's entry transition is over
     // gets its own end of transition too.
-    root->onEnterTransitionDidFinish();
+    root->onReady();
     Probe* late = child->addChild(std::make_unique<Probe>());
     EXPECT_TRUE(late->isRunning());
     EXPECT_TRUE(late->parentRunningAtEnter);
@@ -224,7 +225,7 @@ protected:
         engine::events().removeAll();
         Node::collectRemoved();
         baseline = Node::liveCount();
-        root = Node::create();
+        root = std::make_unique<Node>();
         root->onEnter();
     }
     void TearDown() override {
@@ -248,23 +249,23 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     // The sibling moves, listens and updates: all of that must stop the moment it is removed.
     sibling->placeAt({0, 0});
     int updates = 0, touches = 0;
-    auto listener = TouchListener::create();
+    auto listener = std::make_unique<TouchListener>();
     listener->onBegan = [&](const Touch&) { return ++touches > 0; };
     TouchListener* handle = engine::events().addTouchListener(std::move(listener), grandchild);
     engine::scheduler().scheduleUpdate(sibling, [&](double) { ++updates; });
     const std::size_t liveWithAll = Node::liveCount();
 
     bool stillThereInside = false;
-    self->runAction(Sequence::create(Delay::create(2 * kFrame), Callback::create([&] {
-                                         self->removeFromParent();
-                                         sibling->removeFromParent();
-                                         // Both are out of the tree but alive: code after the
-                                         // removal still runs on them.
-                                         stillThereInside = !selfGone && !siblingGone &&
-                                                            self->parent() == nullptr &&
-                                                            sibling->parent() == nullptr;
-                                     })));
-    sibling->runAction(MoveBy::create(1.0, {30, 0}));
+    self->run(sequence(delay(2 * kFrame), call([&] {
+                           self->removeFromParent();
+                           sibling->removeFromParent();
+                           // Both are out of the tree but alive: code after the
+                           // removal still runs on them.
+                           stillThereInside = !selfGone && !siblingGone &&
+                                              self->parent() == nullptr &&
+                                              sibling->parent() == nullptr;
+                       })));
+    sibling->run(moveBy(1.0, {30, 0}));
 
     engine::actions().update(kFrame);
     engine::scheduler().update(kFrame);
@@ -305,7 +306,7 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
     bool gone = false;
     Probe* button = root->addChild(std::make_unique<Probe>(&gone));
     int began = 0, ended = 0, below = 0;
-    auto listener = TouchListener::create();
+    auto listener = std::make_unique<TouchListener>();
     listener->swallow = true;
     listener->onBegan = [&](const Touch&) {
         ++began;
@@ -314,7 +315,7 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
     };
     listener->onEnded = [&](const Touch&) { ++ended; };
     TouchListener* handle = engine::events().addTouchListener(std::move(listener), button);
-    auto fallback = TouchListener::create();
+    auto fallback = std::make_unique<TouchListener>();
     fallback->onBegan = [&](const Touch&) { return ++below > 0; };
     engine::events().addTouchListenerFixed(std::move(fallback), 1);
 
@@ -333,8 +334,8 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
 }
 
 TEST_F(NodeRemoval, DetachKeepsActionsRemoveDropsThem) {
-    Node* moving = root->addChild(Node::create());
-    moving->runAction(MoveBy::create(1.0, {30, 0}));
+    Node* moving = root->addChild(std::make_unique<Node>());
+    moving->run(moveBy(1.0, {30, 0}));
     std::unique_ptr<Node> held = moving->detachFromParent();
     ASSERT_EQ(held.get(), moving);
     EXPECT_FALSE(moving->isRunning());
@@ -342,7 +343,7 @@ TEST_F(NodeRemoval, DetachKeepsActionsRemoveDropsThem) {
     engine::actions().update(kFrame);
     EXPECT_EQ(moving->position().x, 0);  // waits while out of a running tree
 
-    Node* other = root->addChild(Node::create());
+    Node* other = root->addChild(std::make_unique<Node>());
     other->addChild(std::move(held));
     engine::actions().update(kFrame);
     EXPECT_NEAR(moving->position().x, 1, 1e-4);
@@ -357,8 +358,8 @@ TEST_F(NodeRemoval, DestroyingANodeThatIsNotRemovedTakesItsActionsAndListeners) 
     auto owned = std::make_unique<Probe>(&gone);
     Probe* node = owned.get();
     root->addChild(std::move(owned));
-    node->runAction(MoveBy::create(1.0, {30, 0}));
-    engine::events().addTouchListener(TouchListener::create(), node);
+    node->run(moveBy(1.0, {30, 0}));
+    engine::events().addTouchListener(std::make_unique<TouchListener>(), node);
     EXPECT_EQ(engine::actions().size(), 1u);
     EXPECT_EQ(engine::events().size(), 1u);
     root.reset();  // the parent's destruction takes the child at once

@@ -59,7 +59,7 @@ protected:
         testimg::writePng(dir / "dot.png", 8, 8, [](int, int) { return testimg::kWhite; });
         testimg::writePng(dir / "bar.png", 20, 10, [](int, int) { return testimg::kWhite; });
         engine::files().addSearchPath(MINIMART_TEST_DATA);
-        root = Node::create();
+        root = std::make_unique<Node>();
         root->onEnter();
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ protected:
 // ---- documents ----
 
 TEST_F(ParticleTest, ReadsEveryFieldOfADocument) {
-    auto s = ParticleSystem::create("particles/trail.plist");
+    auto s = ParticleSystem::fromFile("particles/trail.plist");
     EXPECT_TRUE(s->isValid());
     EXPECT_TRUE(s->isActive());
     EXPECT_EQ(s->file(), "particles/trail.plist");
@@ -157,7 +157,7 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
         SCOPED_TRACE(c.name);
         engine::trace().clear();
         if (c.text) std::ofstream(dir / c.name) << c.text;
-        auto* s = root->addChild(ParticleSystem::create(c.name));
+        auto* s = root->addChild(ParticleSystem::fromFile(c.name));
         const auto lines = logs();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(c.name), std::string::npos) << lines[0];
@@ -174,7 +174,7 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
     }
     // The committed broken document too, through a folder name.
     engine::trace().clear();
-    EXPECT_FALSE(ParticleSystem::create("particles/broken.plist")->isValid());
+    EXPECT_FALSE(ParticleSystem::fromFile("particles/broken.plist")->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("particles/broken.plist"), std::string::npos);
 }
@@ -254,7 +254,7 @@ TEST_F(ParticleTest, ColourWithoutAlphaIsOpaqueAndNegativeEndSizeFollowsTheStart
 
 TEST_F(ParticleTest, ValidDocumentWithAMissingTextureRunsButDrawsNothing) {
     std::ofstream(dir / "ghost.plist") << R"({"texture": "nowhere.png", "emissionRate": 10})";
-    auto s = ParticleSystem::create("ghost.plist");
+    auto s = ParticleSystem::fromFile("ghost.plist");
     EXPECT_TRUE(s->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("nowhere.png"), std::string::npos) << logs()[0];
@@ -265,7 +265,7 @@ TEST_F(ParticleTest, ValidDocumentWithAMissingTextureRunsButDrawsNothing) {
     EXPECT_TRUE(r.calls.empty());
 
     engine::trace().clear();
-    EXPECT_TRUE(ParticleSystem::create("particles/noTexture.plist")->isValid());
+    EXPECT_TRUE(ParticleSystem::fromFile("particles/noTexture.plist")->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("particles/noTexture.plist"), std::string::npos) << logs()[0];
 }
@@ -369,14 +369,14 @@ TEST_F(ParticleTest, FiniteDurationStopsEmittingAndTheSystemEndsWithItsLastParti
 }
 
 TEST_F(ParticleTest, ResetSystemTracesTheWorldPositionAndStartsAgain) {
-    auto* outer = root->addChild(Node::create());
+    auto* outer = root->addChild(std::make_unique<Node>());
     outer->setPosition({100, 50});
     outer->setScale(2);
-    auto* inner = outer->addChild(Node::create());
+    auto* inner = outer->addChild(std::make_unique<Node>());
     inner->setPosition({5, 5});
     ParticleConfig c = still(10);
     c.duration = 0.5f;
-    auto* s = inner->addChild(ParticleSystem::create("particles/trail.plist"));
+    auto* s = inner->addChild(ParticleSystem::fromFile("particles/trail.plist"));
     s->placeAt({10, 20});
     auto* finite = inner->addChild(make(c));
     run(*finite, 1);
@@ -442,7 +442,7 @@ TEST_F(ParticleTest, ParticlesFlyAtTheirAngleAndSpeedUnderGravity) {
 TEST_F(ParticleTest, SameSeedSameParticlesOtherSeedOthers) {
     auto positions = [this](std::uint32_t seed) {
         Random::seed(seed);
-        auto s = ParticleSystem::create("particles/trail.plist");
+        auto s = ParticleSystem::fromFile("particles/trail.plist");
         run(*s, 1);
         return s->particlePositions();
     };
@@ -453,7 +453,7 @@ TEST_F(ParticleTest, SameSeedSameParticlesOtherSeedOthers) {
 }
 
 TEST_F(ParticleTest, AdvancesOnlyWhileRunning) {
-    auto offstage = Node::create();  // not in a running tree
+    auto offstage = std::make_unique<Node>();  // not in a running tree
     auto* s = offstage->addChild(make(still(10)));
     for (int i = 0; i < 30; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 0u);
@@ -532,7 +532,7 @@ protected:
 };
 
 TEST_F(ParticlePixelTest, ParticlesAppearWhereTheyWereBornInTheParentsSpace) {
-    auto* layer = root->addChild(Node::create());
+    auto* layer = root->addChild(std::make_unique<Node>());
     layer->setPosition({200, 100});
     ParticleConfig c = still(30);
     c.maxParticles = 1;
@@ -567,7 +567,7 @@ TEST_F(ParticlePixelTest, BlendModeComesFromTheDocument) {
                    "life": 10, "startSize": 16, "endSize": -1, "startColor": [0.5, 0, 0, 1],
                    "endColor": [0.5, 0, 0, 1], "blend": ")"
             << blend << "\"}";
-        auto* s = root->addChild(ParticleSystem::create("two.plist"));
+        auto* s = root->addChild(ParticleSystem::fromFile("two.plist"));
         s->placeAt({480, 320});
         run(*s, 0.1);
         ASSERT_EQ(s->particleCount(), 2u);

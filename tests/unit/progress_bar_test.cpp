@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(ProgressBarTest, FillsTheLeftPartOfTheImageOnly) {
-    auto bar = ProgressBar::create(kBar);
+    auto bar = std::make_unique<ProgressBar>(kBar);
     ASSERT_TRUE(bar->texture());
     EXPECT_EQ(bar->contentSize(), (Size{200, 30}));
     EXPECT_EQ(bar->percentage(), 0);
@@ -96,7 +96,7 @@ TEST_F(ProgressBarTest, PercentageIsClampedToTheBar) {
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 100},
     };
-    auto bar = ProgressBar::create(kBar);
+    auto bar = std::make_unique<ProgressBar>(kBar);
     for (const auto& [in, out] : cases) {
         bar->setPercentage(in);
         EXPECT_EQ(bar->percentage(), out) << in;
@@ -104,7 +104,7 @@ TEST_F(ProgressBarTest, PercentageIsClampedToTheBar) {
 }
 
 TEST_F(ProgressBarTest, MissingImageGivesAnEmptyBarAndOneLogLine) {
-    auto bar = ProgressBar::create("no/such/bar.png");
+    auto bar = std::make_unique<ProgressBar>("no/such/bar.png");
     EXPECT_FALSE(bar->texture());
     EXPECT_EQ(bar->contentSize(), (Size{0, 0}));
     bar->setPercentage(50);
@@ -116,16 +116,16 @@ TEST_F(ProgressBarTest, MissingImageGivesAnEmptyBarAndOneLogLine) {
 }
 
 TEST_F(ProgressBarTest, ProgressToFillsFromTheCurrentPercentage) {
-    auto bar = ProgressBar::create(kBar);
+    auto bar = std::make_unique<ProgressBar>(kBar);
     bar->onEnter();
     bar->setPercentage(20);
-    bar->runAction(ProgressTo::create(1, 70));
+    bar->run(progressTo(1, 70));
     engine::actions().update(0.5);
     EXPECT_FLOAT_EQ(bar->percentage(), 45);
     engine::actions().update(0.5);
     EXPECT_EQ(bar->percentage(), 70);
     // Emptying works the same way, and an easing reshapes it.
-    bar->runAction(EaseCubicIn::create(ProgressTo::create(1, 10)));
+    bar->run(easeCubicIn(progressTo(1, 10)));
     engine::actions().update(0.5);
     EXPECT_FLOAT_EQ(bar->percentage(), 70 - 60 * 0.125f);
     engine::actions().update(0.5);
@@ -133,12 +133,11 @@ TEST_F(ProgressBarTest, ProgressToFillsFromTheCurrentPercentage) {
 }
 
 TEST_F(ProgressBarTest, ProgressToOnAnotherKindOfNodeLogsAndDoesNothing) {
-    auto node = Node::create();
+    auto node = std::make_unique<Node>();
     node->setName("notABar");
     node->onEnter();
     int after = 0;
-    node->runAction(
-        Sequence::create(ProgressTo::create(0.5, 100), Callback::create([&] { ++after; })));
+    node->run(sequence(progressTo(0.5, 100), call([&] { ++after; })));
     engine::actions().update(1.0);
     EXPECT_EQ(after, 1);  // the sequence goes on
     const auto logs = engine::trace().events("log");

@@ -56,7 +56,7 @@ protected:
             testimg::writePng(dir / name, 40, 20, [c = colour](int, int) { return c; });
         renderer = SdlRenderer::offscreen();
         ASSERT_NE(renderer, nullptr);
-        scene = Node::create();
+        scene = std::make_unique<Node>();
     }
     void TearDown() override {
         scene.reset();
@@ -67,7 +67,7 @@ protected:
     }
 
     Sprite* add(const std::string& file, Vec2 pos, Node* parent = nullptr) {
-        auto* s = (parent ? parent : scene.get())->addChild(Sprite::create(file));
+        auto* s = (parent ? parent : scene.get())->addChild(std::make_unique<Sprite>(file));
         s->setPosition(pos);
         return s;
     }
@@ -210,7 +210,7 @@ TEST_F(RendererTest, OpacityMultipliesDownAndBlendsOverBlack) {
         SCOPED_TRACE(std::to_string(c.parent) + " x " + std::to_string(c.child));
         scene->removeAllChildren();
         Node::collectRemoved();
-        auto* group = scene->addChild(Node::create());
+        auto* group = scene->addChild(std::make_unique<Node>());
         group->setOpacity(c.parent);
         add("white.png", {480, 320}, group)->setOpacity(c.child);
         const auto v = static_cast<std::uint8_t>(c.level);
@@ -239,7 +239,7 @@ TEST_F(RendererTest, AdditiveBlendAddsColours) {
 }
 
 TEST_F(RendererTest, InvisibleParentHidesItsWholeSubtree) {
-    auto* group = scene->addChild(Node::create());
+    auto* group = scene->addChild(std::make_unique<Node>());
     Sprite* inner = add("white.png", {300, 300}, group);
     add("white.png", {20, 20}, inner);  // grandchild, at (300, 300) + (20 - 20, 20 - 10)
     add("red.png", {600, 300});
@@ -276,7 +276,7 @@ TEST_F(RendererTest, GlobalZBeatsTreeOrderAndNegativeLocalZGoesBehindTheParent) 
         Node::collectRemoved();
         Sprite* parent = add("red.png", {480, 320});
         parent->setGlobalZOrder(c.parentGlobalZ);
-        Sprite* child = parent->addChild(Sprite::create("blue.png"), c.childLocalZ);
+        Sprite* child = parent->addChild(std::make_unique<Sprite>("blue.png"), c.childLocalZ);
         child->setPosition({20, 10});
         child->setGlobalZOrder(c.childGlobalZ);
         EXPECT_EQ(str(at(render(), 480, 320)), str(c.seen));
@@ -285,9 +285,9 @@ TEST_F(RendererTest, GlobalZBeatsTreeOrderAndNegativeLocalZGoesBehindTheParent) 
     // Across subtrees: a node deep in the first branch drawn over the whole second branch.
     scene->removeAllChildren();
     Node::collectRemoved();
-    auto* first = scene->addChild(Node::create());
+    auto* first = scene->addChild(std::make_unique<Node>());
     add("red.png", {480, 320}, first)->setGlobalZOrder(2);
-    auto* second = scene->addChild(Node::create());
+    auto* second = scene->addChild(std::make_unique<Node>());
     add("blue.png", {480, 320}, second)->setGlobalZOrder(1);
     add("white.png", {480, 320}, second);
     EXPECT_EQ(str(at(render(), 480, 320)), str(kRed));

@@ -87,7 +87,7 @@ TEST_F(TextureTest, RemoveAllDropsOnlyTheCachesReferences) {
 }
 
 TEST_F(TextureTest, SpriteTakesTheImageSizeAndCentreAnchor) {
-    auto sprite = Sprite::create("quad.png");
+    auto sprite = std::make_unique<Sprite>("quad.png");
     EXPECT_EQ(sprite->contentSize(), (Size{40, 20}));
     EXPECT_EQ(sprite->anchor(), (engine::Vec2{0.5f, 0.5f}));
     EXPECT_EQ(sprite->imageName(), "quad.png");
@@ -100,8 +100,8 @@ TEST_F(TextureTest, SpriteTakesTheImageSizeAndCentreAnchor) {
 TEST_F(TextureTest, SpriteWithMissingImageLogsOnceAndDrawsNothing) {
     auto renderer = engine::SdlRenderer::offscreen();
     ASSERT_NE(renderer, nullptr);
-    auto scene = engine::Node::create();
-    auto* sprite = scene->addChild(Sprite::create("gone.png"));
+    auto scene = std::make_unique<engine::Node>();
+    auto* sprite = scene->addChild(std::make_unique<Sprite>("gone.png"));
     sprite->setPosition({480, 320});
     sprite->setScale(50);
 

@@ -48,10 +48,10 @@ protected:
         engine::files().addSearchPath(kLayouts);
         testimg::writeQuadrants(dir / "one.png", 10, 10);
         testimg::writeQuadrants(dir / "two.png", 20, 30);
-        root = Node::create();
+        root = std::make_unique<Node>();
         root->setName("root");
-        a = root->addChild(Sprite::create("one.png"), 0, "a");
-        b = a->addChild(Node::create(), 0, "b");
+        a = root->addChild(std::make_unique<Sprite>("one.png"), 0, "a");
+        b = a->addChild(std::make_unique<Node>(), 0, "b");
         root->onEnter();
     }
     void TearDown() override {
@@ -103,7 +103,7 @@ TEST_F(TimelineTest, PlayingOnceEndsExactlyOnTheLastFrameOnTime) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message()
                          << c.fps << " fps, " << c.start << ".." << c.end << ", dt " << dt);
-            root->stopAllActions();
+            root->stopActions();
             Timeline* tl = run(*root, {ruler()}, c.fps, c.start, c.end);
             tl->play("go", false);
             EXPECT_EQ(tl->framePosition(), c.start);  // the first frame is applied at once
@@ -137,7 +137,7 @@ TEST_F(TimelineTest, LoopingWrapsToTheStartKeepingTheLeftover) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, " << c.start << ".." << c.end << ", "
                                         << c.steps << " steps");
-        root->stopAllActions();
+        root->stopActions();
         Timeline* tl = run(*root, {ruler()}, c.fps, c.start, c.end);
         tl->play("go", true);
         frames(c.steps);
@@ -176,7 +176,7 @@ TEST_F(TimelineTest, EachInterpolationShapesTheWayToTheNextKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.interpolation) << " at " << c.frame);
-        root->stopAllActions();
+        root->stopActions();
         Timeline* tl = run(
             *root,
             {Track{"a",
@@ -243,9 +243,9 @@ TEST_F(TimelineTest, AnImageIsSetOnlyWhenItChanges) {
 }
 
 TEST_F(TimelineTest, GoingToAFrameAppliesEveryTrackAtOnceAndTraces) {
-    const std::unique_ptr<Node> idle = Node::create();  // not running
-    Node* x = idle->addChild(Node::create(), 0, "x");
-    Node* y = x->addChild(Node::create(), 0, "y");  // below x: found depth first
+    const std::unique_ptr<Node> idle = std::make_unique<Node>();  // not running
+    Node* x = idle->addChild(std::make_unique<Node>(), 0, "x");
+    Node* y = x->addChild(std::make_unique<Node>(), 0, "y");  // below x: found depth first
     Timeline* tl = run(
         *idle, {Track{"x", TrackProperty::position, {key(0, Vec2{0, 0}), key(20, Vec2{20, 40})}},
                 Track{"y", TrackProperty::scale, {key(0, Vec2{1, 1}), key(20, Vec2{3, 3})}},
@@ -336,8 +336,8 @@ TEST_F(TimelineTest, AnUnknownAnimationLogsAndChangesNothing) {
 // ---- a timeline is an action of its node ----
 
 TEST_F(TimelineTest, WaitsWhileItsNodeIsNotRunningAndGoesWithIt) {
-    auto owner = Node::create();
-    Node* target = owner->addChild(Node::create(), 0, "a");
+    auto owner = std::make_unique<Node>();
+    Node* target = owner->addChild(std::make_unique<Node>(), 0, "a");
     Timeline* tl = run(*owner, {ruler()});
     tl->play("go", false);
     frames(10);
