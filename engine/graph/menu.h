@@ -1,10 +1,10 @@
 // Menu and MenuButton: tappable image buttons. A button shows its normal image, or its pressed
 // image while a finger holds it; the menu that holds the buttons turns touches into presses.
 //
-//   auto button = std::make_unique<engine::MenuButton>("home.png", "home-pressed.png", [](auto*) {
-//   goHome();
-//   }); button->setPosition({60, 580});                       // in the menu's space (centre
-//   anchor) layer->addChild(std::make_unique<engine::Menu>(std::move(button)), 10);
+//   auto button = std::make_unique<engine::MenuButton>("home.png", "home-pressed.png",
+//                                                       [](auto*) { goHome(); });
+//   button->setPosition({60, 580});  // in the menu's space (centre anchor)
+//   layer->addChild(std::make_unique<engine::Menu>(std::move(button)), 10);
 //
 // A press: the finger goes down on a visible, enabled button of a visible, enabled menu (the menu's
 // ancestors visible too); the button shows its pressed look while the finger is on it (sliding to
