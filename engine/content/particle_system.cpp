@@ -7,6 +7,7 @@
 #include "engine/content/texture.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/text_escape.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/platform/files.h"
@@ -47,10 +48,15 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
     auto config = parseParticleConfig(*text, file);  // logs what is wrong
     if (!config) return std::make_unique<ParticleSystem>(file, ParticleConfig{}, nullptr, false);
     std::shared_ptr<Texture> texture;
-    if (config->texture.empty())
+    if (config->texture.empty()) {
         log("particles: %s names no texture; its particles are not drawn", file.c_str());
-    else
+    } else if (!Files::staysInside(config->texture)) {
+        log("particles: %s: texture %s is outside the resource folders; its particles are not "
+            "drawn",
+            file.c_str(), shownName(config->texture).c_str());
+    } else {
         texture = TextureCache::shared().get(config->texture);  // logs a missing image
+    }
     return std::make_unique<ParticleSystem>(file, std::move(*config), std::move(texture), true);
 }
 

@@ -28,4 +28,9 @@ std::string escapeInvalidUtf8(std::string_view text);
 // inside the quotes.
 std::string shownToken(std::string_view token, std::size_t maxChars = 40);
 
+// A file or resource name in a message: shownToken with room for any real path (256).
+inline std::string shownName(std::string_view name) {
+    return shownToken(name, 256);
+}
+
 }  // namespace engine
