@@ -18,6 +18,9 @@ void applyOptions(const engine::Options& options) {
 
 int main(int argc, char** argv) {
     registerScenes();
+    // The first scene's layout: without it a folder is not the game's assets.
     return engine::runMain(argc, argv,
-                           {.applyOptions = &applyOptions, .nativeStart = &minimartNativeStart});
+                           {.applyOptions = &applyOptions,
+                            .nativeStart = &minimartNativeStart,
+                            .resourceMarker = "scenes/mainScene.csb"});
 }
