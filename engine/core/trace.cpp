@@ -30,11 +30,6 @@ nlohmann::json escaped(const nlohmann::json& value) {
 
 }  // namespace
 
-Trace& Trace::shared() {
-    static Trace trace;
-    return trace;
-}
-
 bool Trace::open(const std::string& path) {
     close();
     failure_.clear();

@@ -11,6 +11,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scheduler.h"
@@ -65,7 +66,7 @@ public:
         if (limitReached()) return {0, "seconds"};
         for (const ScriptCommand& command : script_.commands) {
             execute(command);
-            if (!outcome_ && Trace::shared().failed()) outcome_ = Outcome{2, "error"};
+            if (!outcome_ && engine::trace().failed()) outcome_ = Outcome{2, "error"};
             if (outcome_) return *outcome_;
         }
         if (outcome_) return *outcome_;
@@ -77,10 +78,10 @@ public:
     }
 
 private:
-    Director& director() { return Director::shared(); }
+    Director& director() { return engine::director(); }
 
     bool limitReached() const {
-        return options_.seconds && Director::shared().time() >= *options_.seconds - 1e-9;
+        return options_.seconds && engine::director().time() >= *options_.seconds - 1e-9;
     }
 
     // One frame of the simulated clock; false when the run has to stop.
@@ -91,7 +92,7 @@ private:
         } else {
             director().advanceClock(kHeadlessFrame);  // in the background the clock goes on
         }
-        if (Trace::shared().failed()) {
+        if (engine::trace().failed()) {
             outcome_ = Outcome{2, "error"};  // the runner names the trace file
         } else if (director().ended()) {
             outcome_ = Outcome{0, director().endReason()};
@@ -156,7 +157,7 @@ private:
     void waitNet(const ScriptCommand& c) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::duration<double>(c.seconds);
-        auto& scheduler = Scheduler::shared();
+        auto& scheduler = engine::scheduler();
         while (!outcome_) {
             if (scheduler.outstandingWork() > 0) {
                 // The clock is held while answers are on their way.
@@ -246,7 +247,7 @@ private:
                 frame();
                 break;
             case K::set:
-                KeyValueStore::shared().setFromText(c.name, c.value);
+                engine::store().setFromText(c.name, c.value);
                 break;
             case K::waitNet:
                 waitNet(c);
@@ -255,11 +256,11 @@ private:
                 shot(c);
                 break;
             case K::background:
-                Trace::shared().emit("background");
+                engine::trace().emit("background");
                 if (auto* app = Application::instance()) app->didEnterBackground();
                 break;
             case K::foreground:
-                Trace::shared().emit("foreground");
+                engine::trace().emit("foreground");
                 if (auto* app = Application::instance()) app->willEnterForeground();
                 break;
             case K::quit:

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/text_escape.h"
@@ -48,7 +49,7 @@ bool hasDisplay() {
 // Ends the run: the exit line, then the trace closed. A trace that lost a line turns any end
 // into status 2 with the reason on standard error, as a cut file must not pass for a good run.
 int finish(Outcome outcome) {
-    Trace& trace = Trace::shared();
+    Trace& trace = engine::trace();
     if (trace.failed()) outcome = {2, "error"};
     trace.emit("exit", {{"status", outcome.status}, {"reason", outcome.reason}});
     trace.close();
@@ -76,7 +77,7 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
 
 std::string sceneList() {
     std::string list;
-    for (const std::string& name : SceneRegistry::shared().names()) {
+    for (const std::string& name : engine::sceneRegistry().names()) {
         list += (list.empty() ? "" : ", ") + name;
     }
     return list.empty() ? "(none)" : list;
@@ -85,7 +86,7 @@ std::string sceneList() {
 // The first `ready` naming a scene the game does not have, as a message; it could only time out.
 std::optional<std::string> unknownReadyScene(const Script& script, const std::string& fileName) {
     for (const ScriptCommand& c : script.commands) {
-        if (c.kind != ScriptCommand::Kind::ready || SceneRegistry::shared().has(c.name)) continue;
+        if (c.kind != ScriptCommand::Kind::ready || engine::sceneRegistry().has(c.name)) continue;
         return fileName + ":" + std::to_string(c.line) + ": ready: no scene " + shownToken(c.name) +
                " (the scenes are: " + sceneList() + ")";
     }
@@ -123,7 +124,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
             "without one");
         return 2;
     }
-    if (!options.traceFile.empty() && !Trace::shared().open(options.traceFile)) {
+    if (!options.traceFile.empty() && !engine::trace().open(options.traceFile)) {
         fail("--trace: cannot write " + shownName(options.traceFile));
         return 2;
     }
@@ -146,7 +147,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
             return finish({2, "error"});
         }
     }
-    if (!options.startScene.empty() && !SceneRegistry::shared().has(options.startScene)) {
+    if (!options.startScene.empty() && !engine::sceneRegistry().has(options.startScene)) {
         fail("--start: no scene " + shownToken(options.startScene) +
              " (the scenes are: " + sceneList() + ")");
         return finish({2, "error"});
@@ -159,24 +160,24 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     }
 
     // Services, before the game's first line runs.
-    Files::shared().setResourceRoot(resourceRoot);
+    engine::files().setResourceRoot(resourceRoot);
     const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    Files::shared().setWritableDir(dataDir);
-    KeyValueStore::shared().open(Files::shared().writableDir() + kStoreFile);
+    engine::files().setWritableDir(dataDir);
+    engine::store().open(engine::files().writableDir() + kStoreFile);
     Random::seed(options.seedGiven || headless
                      ? options.seed
                      : static_cast<std::uint32_t>(
                            std::chrono::system_clock::now().time_since_epoch().count()));
-    UrlOpener::shared().setHeadless(headless);
+    engine::urlOpener().setHeadless(headless);
     if (headless) {
-        AudioEngine::shared().openHeadless();
+        engine::audio().openHeadless();
     } else {
-        AudioEngine::shared().openDevice();
+        engine::audio().openDevice();
     }
     std::string classPath = options.javaClassPath;
     if (classPath.empty()) classPath = javaClassPathFromEnvironment();
-    if (!classPath.empty()) JavaBridge::shared().start({.classPath = classPath});
-    for (const auto& [key, value] : options.sets) KeyValueStore::shared().setFromText(key, value);
+    if (!classPath.empty()) engine::javaBridge().start({.classPath = classPath});
+    for (const auto& [key, value] : options.sets) engine::store().setFromText(key, value);
 
     if (hooks.applyOptions) hooks.applyOptions(options);
     if (hooks.nativeStart) hooks.nativeStart();
@@ -191,7 +192,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     std::unique_ptr<SdlRenderer> renderer;
     if (headless) {
         renderer = SdlRenderer::offscreen();
-        Director::shared().setRenderer(renderer.get(), false);
+        engine::director().setRenderer(renderer.get(), false);
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
@@ -213,20 +214,20 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
             return finish({2, "error"});
         }
         renderer = SdlRenderer::forWindow(window);
-        Director::shared().setRenderer(renderer.get(), true);
+        engine::director().setRenderer(renderer.get(), true);
     }
 
     app->didFinishLaunching();
-    if (View* view = Director::shared().view(); view && window) {
+    if (View* view = engine::director().view(); view && window) {
         SDL_SetWindowTitle(window, ("Minimart (" + view->name + ")").c_str());
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         view->frameSize = {static_cast<float>(w), static_cast<float>(h)};
     }
     if (!options.startScene.empty()) {
-        auto scene = SceneRegistry::shared().create(options.startScene);
+        auto scene = engine::sceneRegistry().create(options.startScene);
         if (scene) {
-            Director::shared().replaceSceneNow(std::move(scene));
+            engine::director().replaceSceneNow(std::move(scene));
         } else {
             log("--start: the set-up of %s failed", options.startScene.c_str());
         }
@@ -239,12 +240,12 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         outcome = runDesktop(window);
     }
     const int status = finish(outcome);
-    Director::shared().setRenderer(nullptr, false);
-    Director::shared().reset();
+    engine::director().setRenderer(nullptr, false);
+    engine::director().reset();
     renderer.reset();
     if (window) SDL_DestroyWindow(window);
-    AudioEngine::shared().close();
-    KeyValueStore::shared().close();
+    engine::audio().close();
+    engine::store().close();
     return status;
 }
 

@@ -1,6 +1,7 @@
 // The trace file: every line is valid JSON whatever bytes the game hands it, and a trace that
 // cannot be written says so instead of ending like a good one.
 #include "engine/core/trace.h"
+#include "engine/core/engine.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,7 +32,7 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        Trace::shared().close();
+        engine::trace().close();
         engine::setLogQuiet(false);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -59,15 +60,14 @@ TEST_F(TraceFileTest, BytesThatAreNotUtf8AreEscapedInEveryTracedField) {
         std::function<void()> cause;
         std::string expected;  // the field's text as read back
     };
-    auto parent = engine::Node::create();
-    engine::Node* node = parent->addChild(engine::Node::create());
+    auto parent = std::make_unique<engine::Node>();
+    engine::Node* node = parent->addChild(std::make_unique<engine::Node>());
     node->setName("girl\xff");
-    engine::AudioEngine::shared().openHeadless();
+    engine::audio().openHeadless();
     const Case cases[] = {
-        {"set", "key", [] { engine::KeyValueStore::shared().setFromText("k\xfe", "1"); }, "k\\xFE"},
-        {"set", "value", [] { engine::KeyValueStore::shared().setFromText("k", "v\xff"); },
-         "v\\xFF"},
-        {"log", "msg", [] { engine::TextureCache::shared().get("caf\xe9.png"); },
+        {"set", "key", [] { engine::store().setFromText("k\xfe", "1"); }, "k\\xFE"},
+        {"set", "value", [] { engine::store().setFromText("k", "v\xff"); }, "v\\xFF"},
+        {"log", "msg", [] { engine::textures().get("caf\xe9.png"); },
          "texture: image not found: caf\\xE9.png"},
         {"visible", "node", [&] { node->setVisible(false); }, "girl\\xFF"},
         {"move", "node",
@@ -75,27 +75,26 @@ TEST_F(TraceFileTest, BytesThatAreNotUtf8AreEscapedInEveryTracedField) {
              node->setPosition({1, 2});
          },
          "girl\\xFF"},
-        {"music", "path",
-         [] { engine::AudioEngine::shared().playBackgroundMusic("m\xc0.mp3", false); },
+        {"music", "path", [] { engine::audio().playBackgroundMusic("m\xc0.mp3", false); },
          "m\\xC0.mp3"},
-        {"url", "url", [] { engine::UrlOpener::shared().openUrl("http://h/\xed\xa0\x80"); },
+        {"url", "url", [] { engine::urlOpener().openUrl("http://h/\xed\xa0\x80"); },
          "http://h/\\xED\\xA0\\x80"},
         // Field names and strings inside arrays too (the Java bridge traces its arguments so).
         {"java", "args",
          [] {
-             Trace::shared().emit("java", {{"args", {"a\xff", 1}}});
+             engine::trace().emit("java", {{"args", {"a\xff", 1}}});
          },
          "[\"a\\\\xFF\",1]"},
         {"odd", "k\\x80",
          [] {
-             Trace::shared().emit("odd", {{"k\x80", "v"}});
+             engine::trace().emit("odd", {{"k\x80", "v"}});
          },
          "v"},
     };
-    ASSERT_TRUE(Trace::shared().open(path_));
+    ASSERT_TRUE(engine::trace().open(path_));
     for (const Case& c : cases) c.cause();
-    Trace::shared().close();
-    ASSERT_FALSE(Trace::shared().failed()) << Trace::shared().failure();
+    engine::trace().close();
+    ASSERT_FALSE(engine::trace().failed()) << engine::trace().failure();
 
     const std::vector<json> lines = readBack();
     for (const Case& c : cases) {
@@ -108,27 +107,27 @@ TEST_F(TraceFileTest, BytesThatAreNotUtf8AreEscapedInEveryTracedField) {
         }
         EXPECT_TRUE(found) << "no " << c.ev << " line with " << c.field << " = " << c.expected;
     }
-    engine::AudioEngine::shared().close();
+    engine::audio().close();
 }
 
 TEST_F(TraceFileTest, AFullDiskMarksTheTraceFailedNamingTheFile) {
-    ASSERT_TRUE(Trace::shared().open("/dev/full"));  // opens fine; every write fails
-    EXPECT_FALSE(Trace::shared().failed());
-    Trace::shared().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
-    EXPECT_TRUE(Trace::shared().failed());
-    EXPECT_NE(Trace::shared().failure().find("/dev/full"), std::string::npos)
-        << Trace::shared().failure();
-    EXPECT_NE(Trace::shared().failure().find("No space"), std::string::npos)
-        << Trace::shared().failure();
-    Trace::shared().emit("exit", {{"status", 0}});  // later lines are dropped, not half-written
-    Trace::shared().close();
-    EXPECT_TRUE(Trace::shared().failed());  // until the next open
+    ASSERT_TRUE(engine::trace().open("/dev/full"));  // opens fine; every write fails
+    EXPECT_FALSE(engine::trace().failed());
+    engine::trace().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
+    EXPECT_TRUE(engine::trace().failed());
+    EXPECT_NE(engine::trace().failure().find("/dev/full"), std::string::npos)
+        << engine::trace().failure();
+    EXPECT_NE(engine::trace().failure().find("No space"), std::string::npos)
+        << engine::trace().failure();
+    engine::trace().emit("exit", {{"status", 0}});  // later lines are dropped, not half-written
+    engine::trace().close();
+    EXPECT_TRUE(engine::trace().failed());  // until the next open
 
-    ASSERT_TRUE(Trace::shared().open(path_));
-    EXPECT_FALSE(Trace::shared().failed());
-    Trace::shared().emit("quit");
-    Trace::shared().close();
-    EXPECT_FALSE(Trace::shared().failed());
+    ASSERT_TRUE(engine::trace().open(path_));
+    EXPECT_FALSE(engine::trace().failed());
+    engine::trace().emit("quit");
+    engine::trace().close();
+    EXPECT_FALSE(engine::trace().failed());
     EXPECT_EQ(readBack().size(), 1u);
 }
 
