@@ -6,6 +6,7 @@
 
 #include "engine/content/layout_json.h"
 #include "engine/core/engine.h"
+#include "engine/core/text_escape.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/files.h"
 
@@ -73,7 +74,11 @@ std::unique_ptr<Node> TreeLoader::entry(const json& object, const std::string& f
 
     std::unique_ptr<Node> node;
     if (kind == "sprite") {
-        if (const std::optional<std::string> image = f.string("image")) {
+        std::optional<std::string> image = f.string("image");
+        if (image && !Files::staysInside(*image)) {
+            f.warn("image " + shownName(*image) + " is outside the resource folders: not loaded");
+            node = std::make_unique<Sprite>();
+        } else if (image) {
             node =
                 std::make_unique<Sprite>(*image);  // a missing image is logged by the texture cache
         } else {
@@ -81,7 +86,11 @@ std::unique_ptr<Node> TreeLoader::entry(const json& object, const std::string& f
             node = std::make_unique<Sprite>();
         }
     } else if (kind == "layout") {
-        if (const std::optional<std::string> sub = f.string("file")) {
+        std::optional<std::string> sub = f.string("file");
+        if (sub && !Files::staysInside(*sub)) {
+            f.warn("file " + shownName(*sub) + " is outside the resource folders: not embedded");
+            node = std::make_unique<Node>();
+        } else if (sub) {
             node = embedded(f, *sub);
         } else {
             if (!f.has("file")) f.warn("layout without file: loaded as a plain node");

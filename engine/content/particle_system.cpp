@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/text_escape.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/platform/files.h"
@@ -48,10 +49,15 @@ std::unique_ptr<ParticleSystem> ParticleSystem::fromFile(const std::string& file
     auto config = parseParticleConfig(*text, file);  // logs what is wrong
     if (!config) return std::make_unique<ParticleSystem>(file, ParticleConfig{}, nullptr, false);
     std::shared_ptr<Texture> texture;
-    if (config->texture.empty())
+    if (config->texture.empty()) {
         log("particles: %s names no texture; its particles are not drawn", file.c_str());
-    else
+    } else if (!Files::staysInside(config->texture)) {
+        log("particles: %s: texture %s is outside the resource folders; its particles are not "
+            "drawn",
+            file.c_str(), shownName(config->texture).c_str());
+    } else {
         texture = engine::textures().get(config->texture);  // logs a missing image
+    }
     return std::make_unique<ParticleSystem>(file, std::move(*config), std::move(texture), true);
 }
 

@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/core/engine.h"
@@ -19,7 +24,49 @@ std::unordered_set<const Texture*>& liveTextures() {
     return live;
 }
 
+int g_maxSide = Texture::kDefaultMaxSide;
+
+struct PixelSize {
+    std::uint32_t width, height;
+};
+
+// The size a PNG file's header states, or nullopt when the file does not start like a PNG.
+std::optional<PixelSize> pngHeaderSize(const std::string& path) {
+    // Signature (8 bytes), then the IHDR chunk: length (4), type (4), width (4), height (4).
+    std::array<unsigned char, 24> head{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+    constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!std::equal(kSignature.begin(), kSignature.end(), head.begin())) return std::nullopt;
+    if (!std::equal(head.begin() + 12, head.begin() + 16, "IHDR")) return std::nullopt;
+    const auto be32 = [&](int at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
+               std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
+    };
+    return PixelSize{be32(16), be32(20)};
+}
+
+bool tooLarge(std::uint64_t width, std::uint64_t height) {
+    const auto cap = static_cast<std::uint64_t>(g_maxSide);
+    return width > cap || height > cap;
+}
+
+void logTooLarge(const std::string& name, std::uint64_t width, std::uint64_t height) {
+    log("texture: image %s is %llu x %llu pixels, more than the largest the renderer takes (%d "
+        "a side): not loaded",
+        name.c_str(), static_cast<unsigned long long>(width),
+        static_cast<unsigned long long>(height), g_maxSide);
+}
+
 }  // namespace
+
+int Texture::maxSide() {
+    return g_maxSide;
+}
+
+void Texture::setMaxSide(int pixels) {
+    g_maxSide = pixels > 0 ? pixels : kDefaultMaxSide;
+}
 
 Texture::Texture(SDL_Surface* surface, std::string name)
     : surface_(surface), name_(std::move(name)) {
@@ -33,9 +80,20 @@ Texture::~Texture() {
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::string& name) {
+    // Decoding allocates what the header claims: check it first.
+    if (const auto size = pngHeaderSize(fullPath); size && tooLarge(size->width, size->height)) {
+        logTooLarge(name, size->width, size->height);
+        return nullptr;
+    }
     SDL_Surface* loaded = IMG_Load(fullPath.c_str());
     if (!loaded) {
         log("texture: cannot decode image %s (%s)", name.c_str(), IMG_GetError());
+        return nullptr;
+    }
+    if (tooLarge(static_cast<std::uint64_t>(loaded->w), static_cast<std::uint64_t>(loaded->h))) {
+        logTooLarge(name, static_cast<std::uint64_t>(loaded->w),
+                    static_cast<std::uint64_t>(loaded->h));
+        SDL_FreeSurface(loaded);
         return nullptr;
     }
     return fromSurface(loaded, name);

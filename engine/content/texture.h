@@ -6,8 +6,10 @@
 //   engine::textures().removeAll();   // textures in use stay alive
 //
 // Pixels stay in a CPU-side surface; a renderer uploads them on first draw and keeps its copy with
-// the texture. A missing or undecodable file gives null and one log line naming it. Main thread
-// only.
+// the texture. A missing or undecodable file gives null and one log line naming it. So does a
+// picture larger than maxSide() pixels on either side: for a PNG the size is read from its header,
+// before anything is decoded, so a small file claiming a huge picture costs no memory (other
+// formats are decoded first and then refused; the game ships only PNG). Main thread only.
 #pragma once
 
 #include <memory>
@@ -40,6 +42,14 @@ public:
     SDL_Texture* gpuTexture(SDL_Renderer* renderer) const;
     // Destroys every texture's GPU copy made for `renderer` (called before that renderer goes).
     static void releaseGpuCopies(SDL_Renderer* renderer);
+
+    // The longest side, in pixels, of a picture that load() accepts: the renderer's largest
+    // texture, or kDefaultMaxSide until a renderer that reports one is made.
+    static int maxSide();
+    // Sets maxSide(); 0 or less restores kDefaultMaxSide. Renderers call it when they are made.
+    static void setMaxSide(int pixels);
+    // 8192: 256 MB of pixels at most, larger than anything the game draws on a 960 x 640 design.
+    static constexpr int kDefaultMaxSide = 8192;
 
 private:
     Texture(SDL_Surface* surface, std::string name);

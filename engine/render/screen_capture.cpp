@@ -10,9 +10,10 @@
 
 namespace engine {
 
-bool savePng(const Surface& frame, const std::string& fullPath) {
+bool savePng(const Surface& frame, const std::string& fullPath, std::string* reason) {
     if (frame.empty()) {
         log("capture: no frame to write to %s", fullPath.c_str());
+        if (reason) *reason = "no frame";
         return false;
     }
     // SDL only reads the pixels; the cast is for its C signature.
@@ -20,7 +21,10 @@ bool savePng(const Surface& frame, const std::string& fullPath) {
                                                         frame.width(), frame.height(), 32,
                                                         frame.pitch(), SDL_PIXELFORMAT_RGBA32);
     const bool ok = s && IMG_SavePNG(s, fullPath.c_str()) == 0;
-    if (!ok) log("capture: cannot write %s (%s)", fullPath.c_str(), SDL_GetError());
+    if (!ok) {
+        log("capture: cannot write %s (%s)", fullPath.c_str(), SDL_GetError());
+        if (reason) *reason = SDL_GetError();
+    }
     SDL_FreeSurface(s);
     return ok;
 }

@@ -25,8 +25,9 @@
 
 namespace engine {
 
-// Writes `frame` as a PNG file at `fullPath`. False, with one log line naming it, on failure.
-bool savePng(const Surface& frame, const std::string& fullPath);
+// Writes `frame` as a PNG file at `fullPath`. False, with one log line naming it, on failure; the
+// reason is then also put in `*reason` when given.
+bool savePng(const Surface& frame, const std::string& fullPath, std::string* reason = nullptr);
 
 class ScreenCapture {
 public:

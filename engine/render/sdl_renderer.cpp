@@ -32,7 +32,13 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target,
                          const SdlRendererSettings& settings)
     : renderer_(renderer), target_(target), settings_(settings) {
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+    software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    // Pictures beyond what this renderer can hold are refused when loaded, not at upload. The
+    // software renderer reports no limit (0): the texture's default stays.
+    if (known) {
+        Texture::setMaxSide(std::min(info.max_texture_width, info.max_texture_height));
+    }
 }
 
 SdlRenderer::~SdlRenderer() {

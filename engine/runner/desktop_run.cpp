@@ -36,6 +36,7 @@ public:
                 director.advanceClock(dt);
             }
             if (director.ended()) return {0, director.endReason()};
+            if (engine::trace().failed()) return {2, "error"};  // the runner names the file
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
             const auto now = Clock::now();
             if (next > now) {

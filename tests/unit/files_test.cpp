@@ -56,6 +56,26 @@ TEST_F(FilesTest, MissingNamesAndFoldersAreNotFound) {
     }
 }
 
+TEST(FilesStaysInside, OnlyRelativeNamesThatNeverClimbOutOfTheirFolder) {
+    const std::pair<const char*, bool> cases[] = {
+        {"home.png", true},
+        {"misc/home.png", true},
+        {"./misc//home.png", true},
+        {"a/../b.png", true},       // climbs back into the folder only
+        {"a/b/../../c.png", true},  // down two, up two
+        {"", false},
+        {"/etc/passwd", false},
+        {"../home.png", false},
+        {"../../etc/passwd", false},
+        {"a/../../etc/passwd", false},  // below the start at the end
+        {"a/./../..", false},
+        {"..", false},
+    };
+    for (const auto& [name, inside] : cases) {
+        EXPECT_EQ(engine::Files::staysInside(name), inside) << name;
+    }
+}
+
 TEST_F(FilesTest, AbsoluteNameIsReturnedAsIs) {
     const std::string abs = kData + "extra/order.txt";
     EXPECT_EQ(files.fullPath(abs), abs);

@@ -1,6 +1,9 @@
 #include "engine/content/layout.h"
 #include "engine/core/engine.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -18,6 +21,7 @@
 namespace {
 
 using namespace engine;
+namespace fs = std::filesystem;
 
 const std::string kLayouts = std::string(MINIMART_TEST_DATA) + "/layouts";
 
@@ -302,6 +306,63 @@ TEST_F(LayoutTest, EmbeddingAndNestingHaveADepthLimit) {
     write("deep.csb", deep);
     EXPECT_EQ(depth(*loadLayout("deep.csb")), kMaxLayoutDepth);
     EXPECT_EQ(logs().size(), 1u);
+}
+
+TEST_F(LayoutTest, NamesThatLeaveTheResourceFoldersAreRefusedAndLogged) {
+    // A real picture and a real layout beside the resource root, so that only the refusal keeps
+    // them out.
+    const fs::path outside =
+        dir.path().parent_path() / ("layout_test_outside_" + std::to_string(getpid()));
+    fs::create_directories(outside);
+    testimg::writeQuadrants(outside / "secret.png", 40, 20);
+    std::ofstream(outside / "secret.csb") << R"({"root": {"name": "secretRoot"}})";
+    const std::string up = "../" + outside.filename().string() + "/";
+    const std::string abs = outside.string() + "/";
+    struct Case {
+        std::string entry;  // the one child of the root
+        std::string name;   // the name the log line must show
+    };
+    const Case cases[] = {
+        {R"({"name": "a", "kind": "sprite", "image": ")" + up + R"(secret.png"})",
+         up + "secret.png"},
+        {R"({"name": "a", "kind": "sprite", "image": ")" + abs + R"(secret.png"})",
+         abs + "secret.png"},
+        {R"({"name": "a", "kind": "sprite", "image": "../../etc/passwd"})", "../../etc/passwd"},
+        {R"({"name": "a", "kind": "sprite", "image": "/etc/passwd"})", "/etc/passwd"},
+        {R"({"name": "a", "kind": "layout", "file": ")" + up + R"(secret.csb"})",
+         up + "secret.csb"},
+        {R"({"name": "a", "kind": "layout", "file": ")" + abs + R"(secret.csb"})",
+         abs + "secret.csb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        engine::trace().clear();
+        write("case.csb", R"({"root": {"children": [)" + c.entry + "]}}");
+        const std::unique_ptr<Node> root = loadLayout("case.csb");
+        const Node* a = root->findByName("a");
+        ASSERT_TRUE(a);  // the entry is there, without what it named
+        EXPECT_EQ(a->contentSize(), (Size{0, 0}));
+        EXPECT_TRUE(a->children().empty());
+        EXPECT_EQ(root->findByName("secretRoot"), nullptr);
+        ASSERT_EQ(logs().size(), 1u);
+        EXPECT_NE(logs()[0].find("case.csb"), std::string::npos) << logs()[0];
+        EXPECT_NE(logs()[0].find(c.name), std::string::npos) << logs()[0];
+    }
+
+    // An image keyframe of the timeline is skipped the same way.
+    engine::trace().clear();
+    write("keys.csb",
+          R"({"root": {"children": [{"name": "s", "kind": "sprite", "image": "badge.png"}]},
+        "timeline": {"frames": 2, "tracks": [{"node": "s", "property": "image",
+            "keys": [{"frame": 0, "value": "badge.png"}, {"frame": 1, "value": ")" +
+              up + R"(secret.png"}]}]}})");
+    const TimelineData data = loadTimelineData("keys.csb");
+    ASSERT_EQ(data.tracks.size(), 1u);
+    EXPECT_EQ(data.tracks[0].keys.size(), 1u);
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].find(up + "secret.png"), std::string::npos) << logs()[0];
+    std::error_code ec;
+    fs::remove_all(outside, ec);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -268,6 +271,35 @@ TEST_F(ParticleTest, ValidDocumentWithAMissingTextureRunsButDrawsNothing) {
     EXPECT_TRUE(ParticleSystem::fromFile("particles/noTexture.plist")->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("particles/noTexture.plist"), std::string::npos) << logs()[0];
+}
+
+TEST_F(ParticleTest, TextureNamesThatLeaveTheResourceFoldersAreRefusedAndLogged) {
+    // A real picture beside the resource root: only the refusal keeps it out.
+    const std::filesystem::path outside =
+        dir.path().parent_path() / ("particle_test_outside_" + std::to_string(getpid()));
+    std::filesystem::create_directories(outside);
+    testimg::writePng(outside / "dot.png", 8, 8, [](int, int) { return testimg::kWhite; });
+    const std::string texts[] = {"../" + outside.filename().string() + "/dot.png",
+                                 (outside / "dot.png").string(), "../../etc/passwd"};
+    for (const std::string& texture : texts) {
+        SCOPED_TRACE(texture);
+        engine::trace().clear();
+        engine::textures().removeAll();
+        std::ofstream(dir / "odd.plist")
+            << R"({"texture": ")" + texture + R"(", "emissionRate": 10})";
+        auto s = ParticleSystem::fromFile("odd.plist");
+        EXPECT_TRUE(s->isValid());  // the system runs, drawing nothing
+        run(*s, 1);
+        RecordingRenderer r;
+        s->draw(r, Affine{}, 1);
+        EXPECT_TRUE(r.calls.empty());
+        EXPECT_EQ(engine::textures().size(), 0u);
+        ASSERT_EQ(logs().size(), 1u);
+        EXPECT_NE(logs()[0].find("odd.plist"), std::string::npos) << logs()[0];
+        EXPECT_NE(logs()[0].find(texture), std::string::npos) << logs()[0];
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(outside, ec);
 }
 
 // ---- emission over time ----

@@ -1,6 +1,7 @@
 // Textures, the texture cache and sprites, from PNG files written for each test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/content/texture.h"
@@ -29,6 +30,7 @@ protected:
         std::ofstream(dir / "broken.png") << "not a PNG at all";
     }
     void TearDown() override {
+        engine::Texture::setMaxSide(0);
         engine::textures().removeAll();
         engine::trace().close();
         engine::setLogQuiet(false);
@@ -118,6 +120,51 @@ TEST_F(TextureTest, SpriteWithMissingImageLogsOnceAndDrawsNothing) {
     for (int y = 0; y < frame.height(); y += 8)
         for (int x = 0; x < frame.width(); x += 8) ASSERT_EQ(frame.pixel(x, y), testimg::kBlack);
     EXPECT_EQ(logLines().size(), 1u);  // drawing adds no further lines
+}
+
+TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) {
+    // A 31 kB PNG of 16000 x 16000 pixels: decoded it would take 1 GB, twice over while converted.
+    std::filesystem::copy_file(std::string(MINIMART_TEST_DATA) + "/textures/huge.png",
+                               dir / "huge.png");
+    // Only the header, stating the same size: refused for its size, not as undecodable.
+    {
+        std::ifstream in(dir / "huge.png", std::ios::binary);
+        std::string head(33, '\0');
+        in.read(head.data(), 33);
+        std::ofstream(dir / "claims.png", std::ios::binary) << head;
+    }
+    struct Case {
+        const char* file;
+        int maxSide;  // 0: the default
+        bool loads;
+        const char* logged;  // part of the one log line, or "" for none
+    };
+    const Case cases[] = {
+        {"huge.png", 0, false, "16000 x 16000"},
+        {"claims.png", 0, false, "16000 x 16000"},
+        {"quad.png", 39, false, "40 x 20"},
+        {"quad.png", 40, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " with a cap of " + std::to_string(c.maxSide));
+        engine::Texture::setMaxSide(c.maxSide);
+        engine::textures().removeAll();
+        engine::trace().clear();
+        EXPECT_EQ(engine::textures().get(c.file) != nullptr, c.loads);
+        const auto lines = logLines();
+        if (*c.logged == '\0') {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.file), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    }
+    // A sprite of a refused picture is there, empty, drawing nothing.
+    engine::Texture::setMaxSide(0);
+    auto sprite = std::make_unique<Sprite>("huge.png");
+    EXPECT_EQ(sprite->texture(), nullptr);
+    EXPECT_EQ(sprite->contentSize(), (Size{0, 0}));
 }
 
 }  // namespace
