@@ -36,7 +36,7 @@ std::shared_ptr<engine::Texture> makeDisc() {
             const auto a = static_cast<Uint32>(255 * std::clamp(1.5f - 1.5f * d, 0.0f, 1.0f));
             static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = (a << 24) | 0xFFFFFF;
         }
-    return engine::Texture::fromSurface(s, "disc");
+    return engine::Texture::fromSurface(engine::SurfaceHandle{s}, "disc");
 }
 
 // A fountain over the whole screen, with every variance in use so each birth does full work.

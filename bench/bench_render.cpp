@@ -44,7 +44,7 @@ std::shared_ptr<engine::Texture> makeDisc() {
                 (static_cast<Uint32>(x * 4) << 16) | (static_cast<Uint32>(y * 4) << 8) | 0x80;
             static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = (a << 24) | rgb;
         }
-    return engine::Texture::fromSurface(s, "disc");
+    return engine::Texture::fromSurface(engine::SurfaceHandle{s}, "disc");
 }
 
 std::vector<Placement> makePlacements() {

@@ -68,15 +68,13 @@ void Texture::setMaxSide(int pixels) {
     g_maxSide = pixels > 0 ? pixels : kDefaultMaxSide;
 }
 
-Texture::Texture(SDL_Surface* surface, std::string name)
-    : surface_(surface), name_(std::move(name)) {
+Texture::Texture(SurfaceHandle surface, std::string name)
+    : surface_(std::move(surface)), name_(std::move(name)) {
     liveTextures().insert(this);
 }
 
 Texture::~Texture() {
     liveTextures().erase(this);
-    if (gpu_) SDL_DestroyTexture(gpu_);
-    SDL_FreeSurface(surface_);
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::string& name) {
@@ -85,7 +83,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::s
         logTooLarge(name, size->width, size->height);
         return nullptr;
     }
-    SDL_Surface* loaded = IMG_Load(fullPath.c_str());
+    SurfaceHandle loaded{IMG_Load(fullPath.c_str())};
     if (!loaded) {
         log("texture: cannot decode image %s (%s)", name.c_str(), IMG_GetError());
         return nullptr;
@@ -93,26 +91,25 @@ std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::s
     if (tooLarge(static_cast<std::uint64_t>(loaded->w), static_cast<std::uint64_t>(loaded->h))) {
         logTooLarge(name, static_cast<std::uint64_t>(loaded->w),
                     static_cast<std::uint64_t>(loaded->h));
-        SDL_FreeSurface(loaded);
         return nullptr;
     }
-    return fromSurface(loaded, name);
+    return fromSurface(std::move(loaded), name);
 }
 
-std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name) {
+std::shared_ptr<Texture> Texture::fromSurface(SurfaceHandle surface, std::string name) {
     if (!surface) return nullptr;
     // One pixel layout for every texture: the renderers' native one, and what pixel-reading code
     // (hit tests, tests) can rely on. Palette and RGB files get an alpha channel here.
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(surface);
+        SurfaceHandle converted{
+            SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
         if (!converted) {
             log("texture: cannot convert image %s (%s)", name.c_str(), SDL_GetError());
             return nullptr;
         }
-        surface = converted;
+        surface = std::move(converted);
     }
-    return std::shared_ptr<Texture>(new Texture(surface, std::move(name)));
+    return std::shared_ptr<Texture>(new Texture(std::move(surface), std::move(name)));
 }
 
 Size Texture::size() const {
@@ -120,23 +117,21 @@ Size Texture::size() const {
 }
 
 SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) const {
-    if (gpu_ && gpuOwner_ == renderer) return gpu_;
+    if (gpu_ && gpuOwner_ == renderer) return gpu_.get();
     if (failedFor_ == renderer) return nullptr;
-    if (gpu_) SDL_DestroyTexture(gpu_);
-    gpu_ = SDL_CreateTextureFromSurface(renderer, surface_);
+    gpu_.reset(SDL_CreateTextureFromSurface(renderer, surface_.get()));
     gpuOwner_ = gpu_ ? renderer : nullptr;
     if (!gpu_) {
         failedFor_ = renderer;
         log("texture: cannot upload image %s (%s)", name_.c_str(), SDL_GetError());
     }
-    return gpu_;
+    return gpu_.get();
 }
 
 void Texture::releaseGpuCopies(SDL_Renderer* renderer) {
     for (const Texture* texture : liveTextures()) {
         if (texture->gpu_ && texture->gpuOwner_ == renderer) {
-            SDL_DestroyTexture(texture->gpu_);
-            texture->gpu_ = nullptr;
+            texture->gpu_.reset();
             texture->gpuOwner_ = nullptr;
         }
         // A later renderer may get the same address: let it try again.

@@ -19,9 +19,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 
-struct SDL_Surface;
-struct SDL_Texture;
-struct SDL_Renderer;
+#include "engine/render/sdl_handles.h"
 
 namespace engine {
 
@@ -29,15 +27,15 @@ class Texture {
 public:
     // Decodes a file (a full path). Null, with one log line naming `name`, when it cannot.
     static std::shared_ptr<Texture> load(const std::string& fullPath, const std::string& name);
-    // Wraps a surface (taken over).
-    static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, std::string name);
+    // Wraps a surface (taken over; null gives null).
+    static std::shared_ptr<Texture> fromSurface(SurfaceHandle surface, std::string name);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
     const std::string& name() const { return name_; }
     Size size() const;  // pixels; one pixel is one design unit at scale 1
-    SDL_Surface* surface() const { return surface_; }
+    SDL_Surface* surface() const { return surface_.get(); }
     // The GPU copy for `renderer`, made on first use; null (logged once) if it cannot be made.
     SDL_Texture* gpuTexture(SDL_Renderer* renderer) const;
     // Destroys every texture's GPU copy made for `renderer` (called before that renderer goes).
@@ -52,10 +50,10 @@ public:
     static constexpr int kDefaultMaxSide = 8192;
 
 private:
-    Texture(SDL_Surface* surface, std::string name);
-    SDL_Surface* surface_ = nullptr;
+    Texture(SurfaceHandle surface, std::string name);
+    SurfaceHandle surface_;
     std::string name_;
-    mutable SDL_Texture* gpu_ = nullptr;
+    mutable TextureHandle gpu_;
     mutable SDL_Renderer* gpuOwner_ = nullptr;
     mutable SDL_Renderer* failedFor_ = nullptr;  // upload failed for this renderer: not retried
 };

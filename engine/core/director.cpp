@@ -7,8 +7,9 @@
 #include "engine/graph/action.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scheduler.h"
+#include "engine/render/renderer.h"
 #include "engine/render/screen_capture.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/surface.h"
 
 namespace engine {
 
@@ -208,12 +209,12 @@ void Director::stepTransition(double dt) {
     }
 }
 
-void Director::setRenderer(SdlRenderer* renderer, bool renderEveryFrame) {
+void Director::setRenderer(Renderer* renderer, bool renderEveryFrame) {
     renderer_ = renderer;
     renderEveryFrame_ = renderEveryFrame;
 }
 
-void Director::afterNextRender(std::function<void(SdlRenderer&)> callback) {
+void Director::afterNextRender(std::function<void(Renderer&)> callback) {
     afterRender_.push_back(std::move(callback));
 }
 

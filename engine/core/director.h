@@ -26,7 +26,7 @@
 namespace engine {
 
 class Scene;
-class SdlRenderer;
+class Renderer;
 
 enum class ResolutionPolicy { ExactFit };
 
@@ -93,10 +93,10 @@ public:
 
     // ---- rendering ----
     // Null: nothing is drawn. renderEveryFrame false: only frames someone asked for are drawn.
-    void setRenderer(SdlRenderer* renderer, bool renderEveryFrame);
-    SdlRenderer* renderer() const { return renderer_; }
+    void setRenderer(Renderer* renderer, bool renderEveryFrame);
+    Renderer* renderer() const { return renderer_; }
     // Runs once after the next rendered frame (screen captures, script shots).
-    void afterNextRender(std::function<void(SdlRenderer&)> callback);
+    void afterNextRender(std::function<void(Renderer&)> callback);
     // Draws the scene as the last frame left it, now, without running a frame (headless shots).
     void renderNow() { render(true); }
 
@@ -143,9 +143,9 @@ private:
     double fadeElapsed_ = 0;
     std::function<void(const std::string&)> readyObserver_;
 
-    SdlRenderer* renderer_ = nullptr;
+    Renderer* renderer_ = nullptr;
     bool renderEveryFrame_ = false;
-    std::vector<std::function<void(SdlRenderer&)>> afterRender_;
+    std::vector<std::function<void(Renderer&)>> afterRender_;
 
     bool ended_ = false;
     std::string endReason_;

@@ -1,5 +1,7 @@
 #include "engine/render/screen_capture.h"
 
+#include "engine/render/sdl_handles.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -17,15 +19,14 @@ bool savePng(const Surface& frame, const std::string& fullPath, std::string* rea
         return false;
     }
     // SDL only reads the pixels; the cast is for its C signature.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.data()),
-                                                        frame.width(), frame.height(), 32,
-                                                        frame.pitch(), SDL_PIXELFORMAT_RGBA32);
-    const bool ok = s && IMG_SavePNG(s, fullPath.c_str()) == 0;
+    const SurfaceHandle s{SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(frame.data()), frame.width(), frame.height(), 32, frame.pitch(),
+        SDL_PIXELFORMAT_RGBA32)};
+    const bool ok = s && IMG_SavePNG(s.get(), fullPath.c_str()) == 0;
     if (!ok) {
         log("capture: cannot write %s (%s)", fullPath.c_str(), SDL_GetError());
         if (reason) *reason = SDL_GetError();
     }
-    SDL_FreeSurface(s);
     return ok;
 }
 

@@ -189,7 +189,7 @@ private:
         // Shared with the callback: it stays queued if no frame is drawn now.
         auto problem = std::make_shared<std::optional<std::string>>("nothing was rendered");
         // The scene as the last frame left it: the clock does not move for a shot.
-        director().afterNextRender([problem, path = file.string()](SdlRenderer& renderer) {
+        director().afterNextRender([problem, path = file.string()](Renderer& renderer) {
             std::string reason;
             *problem = savePng(renderer.readPixels(), path, &reason)
                            ? std::nullopt

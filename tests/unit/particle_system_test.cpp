@@ -1,8 +1,9 @@
 // ParticleSystem: documents (good, malformed, wrong fields), emission over simulated time, life,
 // duration, stop and reset, the parent's space, determinism under the seed, and drawing, both as
 // the quads handed to the renderer and as pixels of the off-screen SdlRenderer.
-#include "engine/content/particle_system.h"
+#include "engine//content/particle_system.h"
 #include "engine/core/engine.h"
+#include "tests/support/draw_only_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ using namespace engine;
 constexpr double kFrame = 1.0 / 30;
 
 // Records what a node asks to draw.
-class RecordingRenderer : public Renderer {
+class RecordingRenderer : public testsupport::DrawOnlyRenderer {
 public:
     struct Call {
         std::vector<Quad> quads;

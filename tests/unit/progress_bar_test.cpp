@@ -1,5 +1,6 @@
-#include "engine/graph/progress_bar.h"
+#include "engine//graph/progress_bar.h"
 #include "engine/core/engine.h"
+#include "tests/support/draw_only_renderer.h"
 
 #include <cmath>
 #include <limits>
@@ -23,7 +24,7 @@ using namespace engine;
 const std::string kBar = std::string(MINIMART_TEST_DATA) + "/progress/bar.png";
 
 // Records what a node asks to draw.
-class RecordingRenderer : public Renderer {
+class RecordingRenderer : public testsupport::DrawOnlyRenderer {
 public:
     struct Call {
         const Texture* texture;
