@@ -19,5 +19,7 @@ void applyOptions(const engine::Options& options) {
 int main(int argc, char** argv) {
     registerScenes();
     return engine::runMain(argc, argv,
-                           {.applyOptions = &applyOptions, .nativeStart = &minimartNativeStart});
+                           {.applyOptions = &applyOptions,
+                            .nativeStart = &minimartNativeStart,
+                            .windowTitle = "Minimart"});
 }

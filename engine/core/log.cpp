@@ -10,6 +10,11 @@ namespace engine {
 
 namespace {
 bool g_quiet = false;
+bool g_verbose = false;
+}  // namespace
+
+void setLogVerbose(bool verbose) {
+    g_verbose = verbose;
 }
 
 void setLogQuiet(bool quiet) {
@@ -22,7 +27,7 @@ void log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (!g_quiet) std::fprintf(stderr, "minimart: %s\n", buffer);
+    if (g_verbose && !g_quiet) std::fprintf(stderr, "minimart: %s\n", buffer);
     Trace::shared().emit("log", {{"msg", std::string(buffer)}});
 }
 

@@ -70,6 +70,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    setLogVerbose(options.verbose);
     const bool headless = options.headless || !options.scriptFile.empty();
     if (!headless && !hasDisplay()) {
         fail(
@@ -150,8 +151,9 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attrs.multisamplingCount > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
-        window = SDL_CreateWindow("Minimart", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
-                                  640, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window = SDL_CreateWindow(hooks.windowTitle ? hooks.windowTitle : "",
+                                  SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 640,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window) {
             fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
             return finish({2, "error"});
@@ -162,7 +164,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
 
     app->didFinishLaunching();
     if (View* view = Director::shared().view(); view && window) {
-        SDL_SetWindowTitle(window, ("Minimart (" + view->name + ")").c_str());
+        SDL_SetWindowTitle(window, hooks.windowTitle ? hooks.windowTitle : view->name.c_str());
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         view->frameSize = {static_cast<float>(w), static_cast<float>(h)};

@@ -19,6 +19,8 @@ struct RunnerHooks {
     void (*applyOptions)(const Options& options) = nullptr;
     // Creates the game's application object (Application::install).
     void (*nativeStart)() = nullptr;
+    // The window's title, the game's name (the engine has none of its own); null: the view's name.
+    const char* windowTitle = nullptr;
 };
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks);
