@@ -460,14 +460,23 @@ class Shop:
 RATE_BUTTON_Y = 150 + 68  # the panel (520 x 340, centred) has its button band 68 above its bottom
 
 
+# The pop-up and each of its pictures are drawn in global z 1, after everything of the scene in
+# global z 0: its dim sheet darkens the whole scene behind it (the buttons, the hint hand), and no
+# sparkle of the scene's effects (the drop burst goes off as it opens, a touch burst at every tap)
+# is drawn over its text.
+POPUP_Z = 1
+
+
 def rate_us():
     return {
         "version": 1,
-        "root": {"name": "rateus", "size": [W, H], "children": [
-            sprite("dim", "black.png", (0, 0), anchor=[0, 0], opacity=0.45, z=0),
-            sprite("panel", "fruitveg/rate/panel.png", (W / 2, H / 2), z=1),
-            sprite("Later", "fruitveg/rate/later.png", (W / 2 - 105, RATE_BUTTON_Y), z=2),
-            sprite("rateUs", "fruitveg/rate/rate.png", (W / 2 + 105, RATE_BUTTON_Y), z=2),
+        "root": {"name": "rateus", "size": [W, H], "globalZ": POPUP_Z, "children": [
+            sprite("dim", "black.png", (0, 0), anchor=[0, 0], opacity=0.45, z=0, globalZ=POPUP_Z),
+            sprite("panel", "fruitveg/rate/panel.png", (W / 2, H / 2), z=1, globalZ=POPUP_Z),
+            sprite("Later", "fruitveg/rate/later.png", (W / 2 - 105, RATE_BUTTON_Y), z=2,
+                   globalZ=POPUP_Z),
+            sprite("rateUs", "fruitveg/rate/rate.png", (W / 2 + 105, RATE_BUTTON_Y), z=2,
+                   globalZ=POPUP_Z),
         ]},
         # Frame 0 is the pose the game holds; the pulse of the rate button is there for later use.
         "timeline": {"fps": FPS, "frames": 41,
