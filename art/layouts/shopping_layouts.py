@@ -471,7 +471,7 @@ def rate_us():
     return {
         "version": 1,
         "root": {"name": "rateus", "size": [W, H], "globalZ": POPUP_Z, "children": [
-            sprite("dim", "black.png", (0, 0), anchor=[0, 0], opacity=0.45, z=0, globalZ=POPUP_Z),
+            sprite("dim", "black.png", (0, 0), anchor=[0, 0], opacity=0.75, z=0, globalZ=POPUP_Z),
             sprite("panel", "fruitveg/rate/panel.png", (W / 2, H / 2), z=1, globalZ=POPUP_Z),
             sprite("Later", "fruitveg/rate/later.png", (W / 2 - 105, RATE_BUTTON_Y), z=2,
                    globalZ=POPUP_Z),
