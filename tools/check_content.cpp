@@ -24,6 +24,7 @@
 #include "engine/content/layout.h"
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/files.h"
@@ -121,7 +122,7 @@ void checkLayout(const json& need) {
         problem("needs", "a layout without \"file\"");
         return;
     }
-    if (engine::Files::shared().fullPath(file).empty()) {
+    if (engine::files().fullPath(file).empty()) {
         problem(file, "not found through the search paths");
         return;
     }
@@ -254,7 +255,7 @@ std::vector<Control> layoutControls(const json& entry, const std::string& where)
     std::vector<Control> out;
     const std::string file = entry.value("layout", "");
     std::unique_ptr<Node> root = engine::loadLayout(file);
-    if (engine::Files::shared().fullPath(file).empty()) {
+    if (engine::files().fullPath(file).empty()) {
         problem(where, "controls: no layout \"" + file + "\"");
         return out;
     }
@@ -282,7 +283,7 @@ std::vector<Control> layoutControls(const json& entry, const std::string& where)
 std::optional<Control> pictureControl(const json& entry, const std::string& where) {
     const std::string name = entry.value("name", "");
     const std::string image = entry.value("image", "");
-    auto sprite = engine::Sprite::create(image);
+    auto sprite = std::make_unique<engine::Sprite>(image);
     if (sprite->contentSize().width <= 0) {
         problem(where, "controls: \"" + name + "\": no picture \"" + image + "\"");
         return std::nullopt;
@@ -358,7 +359,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::setLogQuiet(true);
-    auto& files = engine::Files::shared();
+    auto& files = engine::files();
     files.setResourceRoot(assets);
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
         files.addSearchPath(path);

@@ -1,6 +1,7 @@
 // The window keeps the picture's shape: where the design area shows at odd window sizes, and that
 // clicks and touches map back through the bars to the design point drawn under them.
 #include "engine/core/letterbox.h"
+#include "engine/core/engine.h"
 
 #include <memory>
 
@@ -40,7 +41,7 @@ TEST(Letterbox, BarsBesideOrAboveNeverStretched) {
 }
 
 TEST(Letterbox, WindowPointsMapThroughTheBarsToTheDesignPoint) {
-    auto& director = Director::shared();
+    auto& director = engine::director();
     director.reset();
     director.setView(std::make_unique<View>(View{.name = "test", .frameSize = {1001, 517}}));
     struct Case {
