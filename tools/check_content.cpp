@@ -6,10 +6,15 @@
 // Each needs file lists layouts with the node paths, animations and frames a scene relies on, the
 // visibility some nodes must have at frame 0, how the root must be placed, the poses nodes must
 // hold at the frames a scene shows paused, and the files that must be found through the search
-// paths (the same ones the game appends at launch). Exit status 0 when every need is met, 1 with
+// paths (the same ones the game appends at launch). A needs file may also list a scene's controls,
+// what a tap acts on (buttons, the girls), as layout nodes placed as the scene places their layout
+// and as pictures the scene puts up in code; no two controls of a scene may overlap, nor may the
+// exit dialog's buttons (as they lie when the dialog is open) overlap a control of a scene that has
+// the dialog, since a tap on one would act on both. Exit status 0 when every need is met, 1 with
 // one line per problem otherwise, 2 for bad arguments or a bad needs file.
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,9 +22,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/layout.h"
+#include "engine/content/texture.h"
 #include "engine/content/timeline.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/graph/sprite.h"
 #include "engine/platform/files.h"
 
 using engine::Node;
@@ -219,6 +226,118 @@ void checkLayout(const json& need) {
     checkPoses(need, file, *root, timeline);
 }
 
+// ---- controls ----
+
+// One control's rectangle in the scene's (world) space.
+struct Control {
+    std::string name;
+    engine::Rect box;
+};
+
+// A scene's controls, and whether it has the exit dialog.
+struct SceneControls {
+    std::string scene;
+    bool dialog = false;
+    std::vector<Control> controls{};
+};
+
+std::vector<SceneControls> sceneControls;
+std::vector<Control> dialogButtons;
+
+engine::Vec2 pairOf(const json& j, engine::Vec2 fallback) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return fallback;
+    return {j[0].get<float>(), j[1].get<float>()};
+}
+
+// The nodes at `paths` of `layout`, its root placed at `position` with `anchor`, at the frame
+// `at` names ("start" or absent: frame 0; an animation: its last frame).
+std::vector<Control> layoutControls(const json& entry, const std::string& where) {
+    std::vector<Control> out;
+    const std::string file = entry.value("layout", "");
+    std::unique_ptr<Node> root = engine::loadLayout(file);
+    if (engine::files().fullPath(file).empty()) {
+        problem(where, "controls: no layout \"" + file + "\"");
+        return out;
+    }
+    root->placeAt(pairOf(entry.value("position", json()), {0, 0}));
+    root->setAnchor(pairOf(entry.value("anchor", json()), {0, 0}));
+    engine::Timeline* timeline = engine::runTimeline(*root, engine::loadTimeline(file));
+    const std::string at = entry.value("at", "start");
+    if (timeline) {
+        const engine::Animation* a = timeline->animation(at);
+        if (at != "start" && !a) problem(where, "controls: no animation \"" + at + "\" in " + file);
+        timeline->gotoFrameAndPause(a ? a->end : 0);
+    }
+    for (const auto& path : entry.value("nodes", json::array())) {
+        const Node* n = findPath(*root, path.get<std::string>());
+        if (!n) {
+            problem(where, "controls: no node at \"" + path.get<std::string>() + "\" in " + file);
+            continue;
+        }
+        out.push_back({path.get<std::string>(), n->worldBoundingBox()});
+    }
+    return out;
+}
+
+// A picture the scene puts up in code, centred on its position as a new sprite is.
+std::optional<Control> pictureControl(const json& entry, const std::string& where) {
+    const std::string name = entry.value("name", "");
+    const std::string image = entry.value("image", "");
+    auto sprite = std::make_unique<engine::Sprite>(image);
+    if (sprite->contentSize().width <= 0) {
+        problem(where, "controls: \"" + name + "\": no picture \"" + image + "\"");
+        return std::nullopt;
+    }
+    sprite->placeAt(pairOf(entry.value("position", json()), {0, 0}));
+    return Control{name, sprite->boundingBox()};
+}
+
+std::string showRect(const engine::Rect& r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g)-(%g, %g)", r.minX(), r.minY(), r.maxX(), r.maxY());
+    return text;
+}
+
+void readControls(const json& needs, const std::string& needsFile) {
+    if (const json c = needs.value("controls", json::object()); !c.empty()) {
+        SceneControls sc{.scene = c.value("scene", needsFile), .dialog = c.value("dialog", false)};
+        for (const auto& entry : c.value("layouts", json::array())) {
+            for (Control& ctl : layoutControls(entry, sc.scene)) sc.controls.push_back(ctl);
+        }
+        for (const auto& entry : c.value("pictures", json::array())) {
+            if (auto ctl = pictureControl(entry, sc.scene)) sc.controls.push_back(*ctl);
+        }
+        sceneControls.push_back(std::move(sc));
+    }
+    if (const json d = needs.value("dialogButtons", json::object()); !d.empty()) {
+        for (Control& ctl : layoutControls(d, "exit dialog")) dialogButtons.push_back(ctl);
+    }
+}
+
+// Rectangles that only touch along an edge overlap too: the scenes' hit tests include the edges.
+void checkControls() {
+    for (const SceneControls& sc : sceneControls) {
+        const auto& cs = sc.controls;
+        for (std::size_t i = 0; i < cs.size(); ++i) {
+            for (std::size_t j = i + 1; j < cs.size(); ++j) {
+                if (cs[i].box.intersects(cs[j].box)) {
+                    problem(sc.scene, "\"" + cs[i].name + "\" " + showRect(cs[i].box) + " and \"" +
+                                          cs[j].name + "\" " + showRect(cs[j].box) + " overlap");
+                }
+            }
+        }
+        if (!sc.dialog) continue;
+        for (const Control& b : dialogButtons) {
+            for (const Control& c : cs) {
+                if (b.box.intersects(c.box)) {
+                    problem(sc.scene, "the exit dialog's \"" + b.name + "\" " + showRect(b.box) +
+                                          " lies over \"" + c.name + "\" " + showRect(c.box));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,12 +373,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         for (const auto& layout : needs.value("layouts", json::array())) checkLayout(layout);
+        readControls(needs, needsFile);
         for (const auto& name : needs.value("files", json::array())) {
             if (files.fullPath(name.get<std::string>()).empty()) {
                 problem(name.get<std::string>(), "not found through the search paths");
             }
         }
     }
+    checkControls();
     for (const std::string& p : problems) std::printf("check-content: %s\n", p.c_str());
     std::printf("check-content: %zu problem(s) in %zu needs file(s)\n", problems.size(),
                 needsFiles.size());

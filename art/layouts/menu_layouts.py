@@ -22,6 +22,12 @@ What the game relies on:
     "text" far below the screen (y = -1000), at scale 0 and hidden: nothing there can be touched.
     "exitIn" brings it to the centre at once (frame 1) and pops it from scale 0 to 1; "exitOut"
     shrinks it back to 0 and parks it again on its last frame.
+  - The dialog claims no touch, so a tap on "yes" or "no" also reaches the scene below: open, they
+    lie over no control of a scene that has the dialog (the title screen's play button, sound
+    button and corner buttons; the three girls, home and sound of the character selection, which
+    stand over the middle of the screen from y = 110 up). So the card sits low and right of the
+    middle and its two buttons (90 units) stand in its bottom band, right of the play button and
+    below the girls; tools/check-content checks it.
 The bottom-left corner stays free for the sound button the game adds at (50, 70).
 """
 import os
@@ -188,7 +194,10 @@ main_scene = {
 # The exit dialog.
 
 PANEL_SIZE = (620, 420)
-OPEN_POS = [W / 2, H / 2]
+# Open: the card's middle; its buttons at y = 58 in the world, x 650 and 800 (boxes 605..695 and
+# 755..845, 13..103 high).
+OPEN_POS = [560, 215]
+BUTTON_Y = 58 - (OPEN_POS[1] - PANEL_SIZE[1] / 2)
 PARKED_POS = [W / 2, -1000]  # far below the screen: yes / no cannot be touched there
 exit_menu = {
     "version": 1,
@@ -199,8 +208,8 @@ exit_menu = {
         "position": [W / 2, H / 2],
         "children": [
             sprite("text", "exit/panel.png", PARKED_POS, scale=0, visible=False, children=[
-                sprite("yes", "exit/yes.png", (200, 80)),
-                sprite("no", "exit/no.png", (420, 80)),
+                sprite("yes", "exit/yes.png", (650 - (OPEN_POS[0] - PANEL_SIZE[0] / 2), BUTTON_Y)),
+                sprite("no", "exit/no.png", (800 - (OPEN_POS[0] - PANEL_SIZE[0] / 2), BUTTON_Y)),
             ]),
         ],
     },

@@ -18,8 +18,13 @@ One generator for the three shops, driven by the table SCENES below. What the ga
                                  at frame P-3, so P shows it at rest where it starts
         btnkMove   [P+8, P+34]   played once when it is dropped: it jumps above the basket, falls
                                  in shrinking to 0.6 and stays in its place of the heap
-    Before its move an item sits at its start position at every frame; after it, it is in the cart
-    at every frame (it follows the cart when the girl turns around or hops).
+    An item's position is keyed only where it moves: from the frame before its move (its start
+    position, held before that key, is what going to a pause frame shows) to the end of its move,
+    and where it rides in the cart while the girl turns or hops. A blink keys only its own item's
+    scale and rotation, and a playing animation sets only the tracks keyed within its range
+    (docs/layout.md), so an item taken again while its blink plays stays under the finger.
+  - Drawing order: the items are children of the root in the reverse of their turns (see
+    children()), so the one dragged is in front of those still waiting.
   - characterIn [0, 40]: the girl comes in with her cart; she is in place at frame 30 (the game cuts
     it there with btn1Blink). At frame 0 she is out of sight.
   - characterFlip: the girl turns round with her cart, right after the move of the item named in the
@@ -269,8 +274,11 @@ class Shop:
             {"name": "intersectDummy", "position": self.dummy_at(1), "size": list(DUMMY_SIZE),
              "anchor": [0.5, 0.5], "z": 0},
         ]
-        for k, (start, _) in enumerate(self.items, 1):
-            kids.append(sprite("btn%d" % k, "%s/item%d.png" % (d, k), start, z=1))
+        # The items in the reverse of their turns: of two at the same z the later one is drawn on
+        # top, so the item being dragged passes in front of every item still on the shelves, and
+        # the items in the cart (taken earlier) show over the shelf items they come near.
+        for k in range(self.n, 0, -1):
+            kids.append(sprite("btn%d" % k, "%s/item%d.png" % (d, k), self.items[k - 1][0], z=1))
         kids += self.extras()
         kids.append({"name": "character", "position": [x, y], "scale": [s, 1], "z": 3, "children": [
             sprite("girl", "shopping/girl.png", (GIRL_AT[0], GIRL_AT[1] + bob), anchor=[0, 0]),
@@ -320,8 +328,8 @@ class Shop:
                 track(name, "rotation", rotation)]
 
     def character_tracks(self):
+        # Keyed only where she moves (her walk in, the turn, the hops): the blinks leave her be.
         frames = list(range(0, IN_END + 1)) + self.dynamic_frames(IN_END)
-        frames.append(self.frames - 1)
         pos = dense(frames, lambda f: list(self.pose(f)[:2]))
         scale = dense(frames, lambda f: [self.pose(f)[2], 1])
         girl = dense(frames, lambda f: [GIRL_AT[0], GIRL_AT[1] + self.pose(f)[3]])
@@ -452,14 +460,23 @@ class Shop:
 RATE_BUTTON_Y = 150 + 68  # the panel (520 x 340, centred) has its button band 68 above its bottom
 
 
+# The pop-up and each of its pictures are drawn in global z 1, after everything of the scene in
+# global z 0: its dim sheet darkens the whole scene behind it (the buttons, the hint hand), and no
+# sparkle of the scene's effects (the drop burst goes off as it opens, a touch burst at every tap)
+# is drawn over its text.
+POPUP_Z = 1
+
+
 def rate_us():
     return {
         "version": 1,
-        "root": {"name": "rateus", "size": [W, H], "children": [
-            sprite("dim", "black.png", (0, 0), anchor=[0, 0], opacity=0.45, z=0),
-            sprite("panel", "fruitveg/rate/panel.png", (W / 2, H / 2), z=1),
-            sprite("Later", "fruitveg/rate/later.png", (W / 2 - 105, RATE_BUTTON_Y), z=2),
-            sprite("rateUs", "fruitveg/rate/rate.png", (W / 2 + 105, RATE_BUTTON_Y), z=2),
+        "root": {"name": "rateus", "size": [W, H], "globalZ": POPUP_Z, "children": [
+            sprite("dim", "black.png", (0, 0), anchor=[0, 0], opacity=0.75, z=0, globalZ=POPUP_Z),
+            sprite("panel", "fruitveg/rate/panel.png", (W / 2, H / 2), z=1, globalZ=POPUP_Z),
+            sprite("Later", "fruitveg/rate/later.png", (W / 2 - 105, RATE_BUTTON_Y), z=2,
+                   globalZ=POPUP_Z),
+            sprite("rateUs", "fruitveg/rate/rate.png", (W / 2 + 105, RATE_BUTTON_Y), z=2,
+                   globalZ=POPUP_Z),
         ]},
         # Frame 0 is the pose the game holds; the pulse of the rate button is there for later use.
         "timeline": {"fps": FPS, "frames": 41,

@@ -98,6 +98,12 @@ void applyTrack(const Track& track, Node& node, double frame) {
     }
 }
 
+// Whether the track's keys reach into frames a..b: its first key is not after b and its last not
+// before a.
+bool reaches(const Track& track, int a, int b) {
+    return !track.keys.empty() && track.keys.front().frame <= b && track.keys.back().frame >= a;
+}
+
 }  // namespace
 
 Timeline::Timeline(TimelineData data) : data_(std::move(data)) {}
@@ -117,7 +123,7 @@ void Timeline::play(const std::string& name, bool loop) {
     frame_ = it->start;
     // It starts now: the time already counted for this frame (or the rest of a walk) is not its.
     firstStep_ = engine::actions().firstStepForNew();
-    apply(frame_);
+    apply(frame_, &*it);
 }
 
 void Timeline::gotoFrameAndPause(int frame) {
@@ -125,7 +131,7 @@ void Timeline::gotoFrameAndPause(int frame) {
     playing_ = false;
     placed_ = true;
     frame_ = frame;
-    apply(frame_);
+    apply(frame_, nullptr);
 }
 
 int Timeline::currentFrame() const {
@@ -149,7 +155,7 @@ const Animation* Timeline::animation(const std::string& name) const {
 
 void Timeline::start(Node* target) {
     Action::start(target);
-    if (placed_) apply(frame_);
+    if (placed_) apply(frame_, playing_ ? currentAnimation() : nullptr);
 }
 
 double Timeline::step(double dt) {
@@ -170,7 +176,7 @@ double Timeline::step(double dt) {
             if (frame_ >= a->end - kFrameSlack) frame_ = a->start;
         }
     }
-    apply(frame_);
+    apply(frame_, a);
     return 0;
 }
 
@@ -178,11 +184,14 @@ std::unique_ptr<Action> Timeline::clone() const {
     return std::make_unique<Timeline>(data_);
 }
 
-void Timeline::apply(double frame) {
+void Timeline::apply(double frame, const Animation* playing) {
     if (!target_) return;
     // Tracks find their node at each application: the tree may change while the timeline runs,
     // and a pointer kept from before could outlive its node.
     for (const Track& track : data_.tracks) {
+        // A playing animation moves only what it is about: a property keyed nowhere in its range
+        // is left to whoever set it (a finger dragging the node, game code).
+        if (playing && !reaches(track, playing->start, playing->end)) continue;
         Node* node = track.node.empty() ? target_ : target_->findByName(track.node);
         if (node) applyTrack(track, *node, frame);
     }

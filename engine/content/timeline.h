@@ -8,6 +8,9 @@
 //   timeline->gotoFrameAndPause(0);              // every track applied at frame 0: "frame" traced
 //   timeline->play("charactersInAnim", false);   // "anim" traced; stops the one that ran
 //
+// Going to a frame sets every tracked property; playing an animation sets only those whose keys
+// reach into its range, so that an animation moves only what it is about (a node dragged by a
+// finger while another node's animation plays stays under the finger).
 // A timeline is an action of the node it runs on: it advances with the frame clock while that node
 // is running and goes when the node goes. Playing once stops on the animation's last frame; looping
 // wraps to its first. An unknown animation name does nothing but log a line. A timeline loaded from
@@ -65,6 +68,8 @@ public:
     explicit Timeline(TimelineData data);
 
     // Plays a named animation from its first frame; stops the one that ran. Traced as "anim".
+    // While it plays, only the tracks with keys within its range (or on both sides of it) are
+    // applied; the others leave their property alone.
     void play(const std::string& name, bool loop);
     // Applies every track at `frame` and stops playing. Traced as "frame".
     void gotoFrameAndPause(int frame);
@@ -88,8 +93,9 @@ public:
     std::unique_ptr<Action> clone() const override;
 
 private:
-    // Sets every track's property to its value at `frame` (tracks whose node is missing skipped).
-    void apply(double frame);
+    // Sets each track's property to its value at `frame` (tracks whose node is missing skipped):
+    // every track, or while `playing` runs only those whose keys reach into its range.
+    void apply(double frame, const Animation* playing);
 
     TimelineData data_;
     int current_ = -1;  // the animation playing or last played, by index into data_.animations

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/letterbox.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/scene.h"
@@ -54,10 +55,7 @@ void Director::setDesignResolution(Size design, ResolutionPolicy) {
 }
 
 Vec2 Director::frameToDesign(Vec2 pixel) const {
-    const Size frame = view_ ? view_->frameSize : design_;
-    if (frame.width <= 0 || frame.height <= 0) return {0, 0};
-    return {pixel.x * design_.width / frame.width,
-            design_.height - pixel.y * design_.height / frame.height};
+    return outputToDesign(pixel, view_ ? view_->frameSize : design_, design_);
 }
 
 void Director::queueTouch(TouchPhase phase, int id, Vec2 designPoint) {

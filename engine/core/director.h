@@ -52,7 +52,9 @@ public:
     // With exact fit the visible area is the whole design area, origin at the bottom-left.
     Size visibleSize() const { return design_; }
     Vec2 visibleOrigin() const { return {0, 0}; }
-    // Output pixels (origin top-left, y down) to design units (origin bottom-left), exact fit.
+    // Window pixels (origin top-left, y down) to design units (origin bottom-left) through the
+    // letterbox the desktop draws in (letterbox.h): the picture keeps its shape in a window of
+    // another shape. A window of the design's shape maps exactly as the exact fit does.
     Vec2 frameToDesign(Vec2 pixel) const;
     void setDisplayStats(bool on) { displayStats_ = on; }
     // Whether the platform should deliver accelerometer samples (the desktop has none to give).

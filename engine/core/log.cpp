@@ -11,6 +11,11 @@ namespace engine {
 
 namespace {
 bool g_quiet = false;
+bool g_verbose = false;
+}  // namespace
+
+void setLogVerbose(bool verbose) {
+    g_verbose = verbose;
 }
 
 void setLogQuiet(bool quiet) {
@@ -23,7 +28,7 @@ void log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (!g_quiet) std::fprintf(stderr, "minimart: %s\n", buffer);
+    if (g_verbose && !g_quiet) std::fprintf(stderr, "minimart: %s\n", buffer);
     // Lines from before or after the engine's life reach the terminal only.
     if (Engine* e = Engine::current()) e->trace().emit("log", {{"msg", std::string(buffer)}});
 }

@@ -1,8 +1,11 @@
-// Debug log: free-form lines to standard error and to the trace as "log" events.
+// Debug log: free-form lines to the trace as "log" events, and to standard error when verbose.
 //
-//   engine::log(" __ %d  __ e = %d", touchState, 0);
-// Logging is on by default; setQuiet(true) keeps standard error clean (tests) while the trace still
-// records every line. Main thread only.
+//   engine::log("layout %s: not found", file);
+//   engine::setLogVerbose(options.verbose);     // --verbose: the terminal gets them too
+// Logging is on by default: the trace records every line. The terminal stays quiet unless verbose
+// output is asked for (a child's game prints nothing on every tap); setLogQuiet(true) silences it
+// even then (tests). Errors the user must see are not log lines: the runner prints those itself.
+// Main thread only.
 #pragma once
 
 namespace engine {
@@ -10,7 +13,10 @@ namespace engine {
 // printf-style; one line, no trailing newline needed.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Silences standard error output (the trace still gets the lines).
+// Also prints each line on standard error (off by default).
+void setLogVerbose(bool verbose);
+
+// Silences standard error output even when verbose (the trace still gets the lines).
 void setLogQuiet(bool quiet);
 
 }  // namespace engine

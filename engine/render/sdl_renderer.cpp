@@ -6,12 +6,21 @@
 #include <cmath>
 
 #include "engine/content/texture.h"
+#include "engine/core/letterbox.h"
 #include "engine/core/log.h"
 #include "engine/graph/node.h"
 
 namespace engine {
 
 namespace {
+
+// A rectangle of output pixels (origin top-left), rounded to whole pixels.
+SDL_Rect pixelRect(const Rect& r) {
+    const int x = static_cast<int>(std::lround(r.origin.x));
+    const int y = static_cast<int>(std::lround(r.origin.y));
+    return {x, y, static_cast<int>(std::lround(r.origin.x + r.size.width)) - x,
+            static_cast<int>(std::lround(r.origin.y + r.size.height)) - y};
+}
 
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -79,11 +88,16 @@ void SdlRenderer::beginFrame() {
         h = static_cast<int>(settings_.designSize.height);
     }
     output_ = {static_cast<float>(w), static_cast<float>(h)};
-    const float sx = output_.width / settings_.designSize.width;
-    const float sy = output_.height / settings_.designSize.height;
-    toOutput_ = Affine{sx, 0, 0, -sy, 0, output_.height};
+    shown_ = settings_.keepShape ? letterbox(output_, settings_.designSize) : Rect{{0, 0}, output_};
+    const float sx = shown_.size.width / settings_.designSize.width;
+    const float sy = shown_.size.height / settings_.designSize.height;
+    toOutput_ = Affine{sx, 0, 0, -sy, shown_.origin.x, shown_.origin.y + shown_.size.height};
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+    SDL_RenderClear(renderer_.get());  // the bars too
+    // Whatever lies outside the design area (a cover above it, particles) stays out of the bars.
+    const SDL_Rect clip = pixelRect(shown_);
+    SDL_RenderSetClipRect(renderer_.get(), &clip);
 }
 
 void SdlRenderer::drawTree(const Node& root) {
@@ -109,10 +123,15 @@ void SdlRenderer::endFrame() {
 }
 
 Surface SdlRenderer::readOutputPixels() const {
-    const int w = static_cast<int>(output_.width), h = static_cast<int>(output_.height);
+    return readRect(nullptr);
+}
+
+Surface SdlRenderer::readRect(const SDL_Rect* rect) const {
+    const int w = rect ? rect->w : static_cast<int>(output_.width);
+    const int h = rect ? rect->h : static_cast<int>(output_.height);
     Surface frame(w, h);
     if (w <= 0 || h <= 0 ||
-        SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, frame.data(),
+        SDL_RenderReadPixels(renderer_.get(), rect, SDL_PIXELFORMAT_RGBA32, frame.data(),
                              frame.pitch()) != 0) {
         log("renderer: cannot read the frame's pixels (%s)", SDL_GetError());
         return {};
@@ -123,7 +142,8 @@ Surface SdlRenderer::readOutputPixels() const {
 }
 
 Surface SdlRenderer::readPixels() const {
-    Surface frame = readOutputPixels();
+    const SDL_Rect shown = pixelRect(shown_);  // the picture without the bars
+    Surface frame = readRect(&shown);
     if (frame.empty()) return frame;
     const int w = frame.width(), h = frame.height();
     const int dw = static_cast<int>(settings_.designSize.width);

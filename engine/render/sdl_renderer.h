@@ -4,15 +4,15 @@
 //   r->beginFrame(); r->drawTree(*scene); r->fillScreen({0, 0, 0, fade});
 //   engine::Surface shot = r->readPixels(); r->endFrame(); // read before endFrame()
 //
-// The design area (960 x 640 units, origin bottom-left, y up) is stretched onto the whole output,
-// x and y independently (exact fit: nothing cropped, no bars); a window's current output size is
-// taken at every beginFrame(), so resizing needs no call. Sprites go through SDL_RenderGeometry
-// (two textured triangles, opacity as vertex alpha), so rotation and non-uniform scale are exact.
-// The off-screen target is SDL's software renderer on a surface and needs no SDL_Init at all;
-// it is slow for rotated or translucent sprites (~15 ms for 150 of them), so headless runs
-// render only the frames they capture.
-// Failure: the factories return null and log one line; a texture that cannot be uploaded is not
-// drawn (logged once). Main thread only.
+// The design area (960 x 640 units, origin bottom-left, y up) is drawn as large as fits with its
+// shape kept, centred, black bars beside or above it (letterbox.h), and nothing is drawn into the
+// bars; with keepShape off it is stretched onto the whole output instead (exact fit). A window's
+// current output size is taken at every beginFrame(), so resizing needs no call. Sprites go through
+// SDL_RenderGeometry (two textured triangles, opacity as vertex alpha), so rotation and non-uniform
+// scale are exact. The off-screen target is SDL's software renderer on a surface and needs no
+// SDL_Init at all; it is slow for rotated or translucent sprites (~15 ms for 150 of them), so
+// headless runs render only the frames they capture. Failure: the factories return null and log one
+// line; a texture that cannot be uploaded is not drawn (logged once). Main thread only.
 #pragma once
 
 #include <memory>
@@ -26,6 +26,7 @@
 
 #include <SDL_stdinc.h>
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -39,6 +40,7 @@ struct SdlRendererSettings {
     Size designSize{960, 640};  // the design units mapped onto the whole output
     bool vsync = true;          // window only: wait for the display at endFrame()
     bool smoothScaling = true;  // window only: linear filtering of scaled textures
+    bool keepShape = true;      // bars beside or above the picture; false: stretched to the output
 };
 
 class SdlRenderer final : public Renderer {
@@ -62,13 +64,16 @@ public:
     Size designSize() const { return settings_.designSize; }
     // Output size in pixels as of the last beginFrame().
     Size outputSize() const { return output_; }
+    // Where the design area shows on the output (pixels, origin top-left) as of beginFrame().
+    Rect shownRect() const { return shown_; }
 
     // Renderer: a frame
     void beginFrame() override;
     void drawTree(const Node& root) override;
     void fillScreen(Color color) override;
     void endFrame() override;
-    Surface readPixels() const override;  // scaled to the design size
+    // The frame without the bars, scaled to the design size.
+    Surface readPixels() const override;
     // The frame at the output's own size (no scaling); empty if reading fails (logged).
     Surface readOutputPixels() const;
 
@@ -85,12 +90,15 @@ private:
     void appendQuad(const SDL_Vertex (&v)[4]);
     // Software renderer only: an upright picture as a plain copy; false if it is turned.
     bool copyUpright(SDL_Texture* tex, const Rect& src, const SDL_Vertex (&v)[4], Uint8 alpha);
+    // The pixels of `rect` (null: the whole output), opaque; empty if reading fails (logged).
+    Surface readRect(const SDL_Rect* rect) const;
 
     SurfaceHandle target_;     // the off-screen surface; null for a window
     RendererHandle renderer_;  // declared after the surface it draws into, so it goes first
     SdlRendererSettings settings_;
     bool software_ = false;
     Size output_;
+    Rect shown_;       // the letterbox
     Affine toOutput_;  // design units (y up) to output pixels (y down)
     std::vector<DrawItem> drawList_;
     std::vector<SDL_Vertex> vertices_;

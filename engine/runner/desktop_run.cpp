@@ -61,9 +61,19 @@ private:
         return engine::director().frameToDesign({static_cast<float>(x), static_cast<float>(y)});
     }
 
+    // Touch-screen fingers come normalised over the whole window (0..1, bars included).
     Vec2 finger(float nx, float ny) {
-        const Size design = engine::director().designSize();
-        return {nx * design.width, (1 - ny) * design.height};
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        updateFrameSize();
+        return engine::director().frameToDesign(
+            {nx * static_cast<float>(w), ny * static_cast<float>(h)});
+    }
+
+    void toggleFullScreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        updateFrameSize();
     }
 
     int fingerId(SDL_FingerID id, bool add) {
@@ -131,6 +141,10 @@ private:
                     }
                     break;
                 case SDL_KEYUP:
+                    if (e.key.keysym.sym == SDLK_F11) {
+                        toggleFullScreen();
+                        break;
+                    }
                     // Escape and Backspace stand in for the Android Back key.
                     if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
                         e.key.keysym.sym == SDLK_AC_BACK) {

@@ -109,6 +109,11 @@ const OptionRow kOptions[] = {
      &addSet},
     {"--java-classpath", "PATH", "class path holding the Java activity (headless: none without it)",
      &setString<&Options::javaClassPath>},
+    {"--verbose", "", "also print the debug log lines on the terminal (the trace always has them)",
+     [](Options& o, std::string_view) -> std::optional<std::string> {
+         o.verbose = true;
+         return std::nullopt;
+     }},
     {"--help", "", "print this text and exit",
      [](Options& o, std::string_view) -> std::optional<std::string> {
          o.help = true;

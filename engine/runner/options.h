@@ -40,6 +40,7 @@ struct Options {
     std::string startScene;         // --start SCENE (a layer class name, [A-Za-z0-9_]+)
     std::vector<std::pair<std::string, std::string>> sets;  // --set KEY=VALUE, in order
     std::string javaClassPath;                              // --java-classpath PATH
+    bool verbose = false;                                   // --verbose
     bool help = false;                                      // --help / -h
 };
 

@@ -117,6 +117,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    setLogVerbose(options.verbose);
     const bool headless = options.headless || !options.scriptFile.empty();
     if (!headless && !hasDisplay()) {
         fail(
@@ -223,8 +224,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
 
     app->didFinishLaunching();
     if (View* view = engine::director().view(); view && window) {
-        SDL_SetWindowTitle(window,
-                           (engine.settings().windowTitle + " (" + view->name + ")").c_str());
+        SDL_SetWindowTitle(window, engine.settings().windowTitle.c_str());
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         view->frameSize = {static_cast<float>(w), static_cast<float>(h)};

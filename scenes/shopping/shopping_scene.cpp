@@ -1,5 +1,7 @@
 #include "scenes/shopping/shopping_scene.h"
 
+#include <functional>
+
 #include "common/keys.h"
 #include "common/scene_setup.h"
 #include "engine/content/layout.h"
@@ -46,6 +48,31 @@ constexpr int kTouchBurst = 0, kCompletionBurst = 2, kDropBurst = 3;
 std::string dropSound(int n) {
     return "sounds/accessory-sound/drag-items (" + std::to_string(n) + ").mp3";
 }
+
+// An item let go outside the cart glides home; taken again on the way, it is the finger's: the
+// glide keeps its time (its end still restarts the blink) but no longer moves it.
+class GlideHome : public FiniteAction {
+public:
+    GlideHome(double duration, Vec2 to, std::function<bool()> held)
+        : FiniteAction(duration), to_(to), held_(std::move(held)) {}
+    void start(Node* target) override {
+        FiniteAction::start(target);
+        from_ = target->position();
+    }
+    void apply(double t) override {
+        if (held_()) return;
+        target_->placeAt({from_.x + (to_.x - from_.x) * static_cast<float>(t),
+                          from_.y + (to_.y - from_.y) * static_cast<float>(t)});
+    }
+    std::unique_ptr<FiniteAction> cloneFinite() const override {
+        return std::make_unique<GlideHome>(duration(), to_, held_);
+    }
+
+private:
+    Vec2 to_;
+    Vec2 from_;
+    std::function<bool()> held_;
+};
 
 }  // namespace
 
@@ -193,6 +220,7 @@ void ShoppingScene::onTouchMoved(const Touch& touch) {
         if (cart_ && items_[i]->boundingBox().intersects(cart_->boundingBox())) {
             held_[i] = false;
             enabled_[i] = false;
+            items_[i]->stopActions();  // a glide home from an earlier let-go is over
             dropChain(k);
         }
     }
@@ -203,9 +231,16 @@ void ShoppingScene::onTouchEnded(const Touch&) {
         if (!held_[i] || !items_[i]) continue;
         held_[i] = false;
         const std::string blink = "btn" + std::to_string(i + 1) + "Blink";
+        // A glide from an earlier let-go gives way to this one, which restarts the blink itself.
+        items_[i]->stopActions();
         // Runs on the item, not the scene: a glide under way goes on even while the scene is left.
-        items_[i]->run(sequence(moveTo(0.5f, data_.items[i].start), delay(0.2f),
-                                call([this, blink] { play(blink, true); })));
+        // Its end restarts the blink only for an item still in play: one dropped on the way is in
+        // the cart, and its blink would show it back on the shelf.
+        items_[i]->run(sequence(
+            std::make_unique<GlideHome>(0.5, data_.items[i].start, [this, i] { return held_[i]; }),
+            delay(0.2f), call([this, i, blink] {
+                if (enabled_[i]) play(blink, true);
+            })));
     }
 }
 

@@ -41,6 +41,15 @@ check "back key is traced" has "$work/trace1.jsonl" '"ev":"key","key":"back"'
 check "background is traced" has "$work/trace1.jsonl" '"ev":"background"'
 check "shot is a PNG" sh -c "file '$work/shots/first.png' 2>/dev/null | grep -q PNG || head -c 8 '$work/shots/first.png' | grep -q PNG"
 
+# A tap on nothing of the title screen logs its debug line: in the trace always, on the terminal
+# only with --verbose.
+printf 'ready MainMenu\ntap 900 600\nwait 0.1\n' > "$work/tap.txt"
+"$bin" --script "$work/tap.txt" --data-dir "$work/data-tap" --trace "$work/tap.jsonl" 2>"$work/quiet-err"
+check "the tap's debug line is in the trace" has "$work/tap.jsonl" '"ev":"log","msg":" __ '
+check "the terminal stays quiet without --verbose" test ! -s "$work/quiet-err"
+"$bin" --script "$work/tap.txt" --data-dir "$work/data-verbose" --verbose 2>"$work/verbose-err"
+check "--verbose prints the debug lines" has "$work/verbose-err" 'minimart:  __ '
+
 run "$work/trace2.jsonl" data2
 check "same script, same trace" sh -c "grep -v '\"ev\":\"log\"' '$work/trace1.jsonl' > '$work/a'; grep -v '\"ev\":\"log\"' '$work/trace2.jsonl' > '$work/b'; cmp -s '$work/a' '$work/b'"
 

@@ -1,6 +1,7 @@
 // What the three shops share, one table row per shop: the intro, picking an item up, letting it go
 // outside the cart, two fingers on one item, and leaving by home or next at any moment. The drop
 // chains of every item are in shopping_chain_test.cpp.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,7 +212,9 @@ TEST_P(ShoppingEveryShop, LetGoOutsideTheCartGlidesHomeAndBlinksAgain) {
     }
 }
 
-TEST_P(ShoppingEveryShop, AnItemGlidingHomeCanBePickedUpAgain) {
+// Taken again while it glides home, the item is the finger's, during the rest of the glide and
+// once the glide's end has restarted its blink; and it still drops on the cart.
+TEST_P(ShoppingEveryShop, AnItemTakenAgainWhileGlidingHomeFollowsTheFinger) {
     pickUpFirst();
     ShoppingScene* scene = shop();
     ASSERT_NE(scene, nullptr);
@@ -231,15 +234,60 @@ TEST_P(ShoppingEveryShop, AnItemGlidingHomeCanBePickedUpAgain) {
                                    std::string("particle ") + kTouchBurst,
                                    std::string("effect ") + kTap, "effect " + data().voiceLine(1),
                                    "frame " + std::to_string(data().items[0].frame)}));
-    // The glide keeps running to its end and still restarts the blink.
+    // The finger wanders off the shelf, clear of the cart, one step a frame, past the glide's end
+    // (0.5 s) and the blink's restart (0.2 s after it): the item stays under it every frame.
     from = mark();
-    runUntil(released + 1.0);
-    EXPECT_TRUE(near(scene->item(1)->position(), start));
+    Vec2 finger = gliding;
+    const Vec2 stepBy{start.x < 480 ? 2.0f : -2.0f, -1.5f};
+    while (now() < released + 1.2) {
+        finger = finger + stepBy;
+        touch(TouchPhase::moved, finger);
+        ASSERT_TRUE(scene->isHeld(1)) << "dropped at " << finger.x << "," << finger.y;
+        ASSERT_TRUE(near(scene->item(1)->position(), finger))
+            << "at +" << now() - released << " the item is at " << scene->item(1)->position().x
+            << "," << scene->item(1)->position().y;
+    }
+    // The glide kept its time and still restarted the blink.
     EXPECT_EQ(reactions(from, released), std::vector<std::string>{"+0.70 anim btn1Blink loop"});
-    EXPECT_TRUE(scene->isHeld(1));
     touch(TouchPhase::moved, centreOf("intersectDummy"));
     EXPECT_FALSE(scene->isHeld(1));
     EXPECT_FALSE(scene->isEnabled(1));
+}
+
+// Taken again while gliding home and dropped before the glide ends: the glide's end restarts no
+// blink (the item is in the cart), and item 2's turn comes on time.
+TEST_P(ShoppingEveryShop, AnItemDroppedWhileGlidingHomeStaysInTheCart) {
+    pickUpFirst();
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    const Vec2 start = data().items[0].start;
+    const Vec2 away = start + Vec2{0, -60};
+    touch(TouchPhase::moved, away);
+    up(away);
+    const double released = now();
+    runUntil(released + 0.2);
+    down(centreOf("btn1"));
+    ASSERT_TRUE(scene->isHeld(1));
+    const std::size_t from = mark();
+    touch(TouchPhase::moved, centreOf("intersectDummy"));
+    const double dropped = now();
+    ASSERT_FALSE(scene->isEnabled(1));
+    up(centreOf("intersectDummy"));
+
+    const double nextTurn = dropped + 1 + data().items[0].pause;
+    runUntil(nextTurn + 0.5);
+    const std::vector<std::string> seen = reactions(from, dropped);
+    for (const std::string& line : seen) {
+        EXPECT_EQ(line.find("btn1Blink"), std::string::npos) << line;
+    }
+    EXPECT_NE(
+        std::find(seen.begin(), seen.end(), stamp(nextTurn - dropped) + "anim btn2Blink loop"),
+        seen.end())
+        << ::testing::PrintToString(seen);
+    EXPECT_TRUE(scene->isEnabled(2));
+    EXPECT_FALSE(scene->isEnabled(1));
+    // Where the move animation left it, not back on the shelf.
+    EXPECT_FALSE(near(scene->item(1)->position(), start));
 }
 
 // ---- two fingers ----

@@ -362,6 +362,7 @@ TEST(JavaBridgeStart, JvmThatCannotStartIsReportedInOneLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            engine::setLogVerbose(true);  // the log line on the terminal, where the test reads it
             engine::JavaBridge bridge;
             const bool started =
                 bridge.start({.classPath = MINIMART_TEST_JAR, .jvmOptions = {"-Xno-such-option"}});

@@ -75,6 +75,8 @@ TEST(OptionsParse, EveryOptionInBothForms) {
 
 TEST(OptionsParse, FlagsSetsAndRepeats) {
     EXPECT_TRUE(parseOk({"--headless"}).headless);
+    EXPECT_TRUE(parseOk({"--verbose"}).verbose);
+    EXPECT_FALSE(parseOk({"--headless"}).verbose);
     EXPECT_TRUE(parseOk({"--help"}).help);
     EXPECT_TRUE(parseOk({"-h"}).help);
     EXPECT_FALSE(parseOk({"--trace", "t.jsonl"}).headless);
@@ -159,7 +161,7 @@ TEST(OptionsUsage, ListsEveryOptionTheParserTakes) {
     const char* names[] = {
         "--headless",      "--script FILE",         "--trace FILE", "--seconds S", "--data-dir DIR",
         "--assets DIR",    "--promo-server URL",    "--seed N",     "--shots DIR", "--start SCENE",
-        "--set KEY=VALUE", "--java-classpath PATH", "--help",       "-h"};
+        "--set KEY=VALUE", "--java-classpath PATH", "--verbose",    "--help",      "-h"};
     for (const char* name : names) {
         EXPECT_NE(usage.find(name), std::string::npos) << name << "\n" << usage;
     }

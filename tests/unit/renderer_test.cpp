@@ -293,8 +293,37 @@ TEST_F(RendererTest, GlobalZBeatsTreeOrderAndNegativeLocalZGoesBehindTheParent) 
     EXPECT_EQ(str(at(render(), 480, 320)), str(kRed));
 }
 
-TEST_F(RendererTest, ExactFitStretchesTheWholeDesignAreaOntoASquareOutput) {
+// The window keeps the picture's shape: on a square output the design area fills the width, with
+// black bars above and below that nothing is drawn into, and frames read back leave the bars out.
+TEST_F(RendererTest, KeepingTheShapePutsBarsAboveAndBelowASquareOutput) {
     renderer = SdlRenderer::offscreen(480, 480);
+    ASSERT_NE(renderer, nullptr);
+    testimg::writeQuadrants(dir / "big.png", 480, 320);
+    add("big.png", {480, 320})->setScale(2);
+    add("white.png", {480, 700})->setScale(4);  // above the design area: would be in the top bar
+    renderer->beginFrame();
+    renderer->drawTree(*scene);
+    const Surface out = renderer->readOutputPixels();
+    const Surface frame = renderer->readPixels();
+    renderer->endFrame();
+
+    // Scale 0.5: the picture is 480 x 320, rows 80 .. 399.
+    EXPECT_EQ(renderer->shownRect(), (engine::Rect{{0, 80}, {480, 320}}));
+    for (int y : {0, 40, 79, 400, 479}) {
+        EXPECT_EQ(str(out.pixel(240, y)), str(kBlack)) << "bar row " << y;
+    }
+    EXPECT_EQ(str(out.pixel(1, 81)), str(kRed));
+    EXPECT_EQ(str(out.pixel(478, 81)), str(kGreen));
+    EXPECT_EQ(str(out.pixel(1, 398)), str(kBlue));
+    EXPECT_EQ(str(out.pixel(478, 398)), str(kWhite));
+    ASSERT_EQ(frame.width(), 960);
+    ASSERT_EQ(frame.height(), 640);
+    EXPECT_EQ(str(frame.pixel(2, 2)), str(kRed));
+    EXPECT_EQ(str(frame.pixel(957, 637)), str(kWhite));
+}
+
+TEST_F(RendererTest, ExactFitStretchesTheWholeDesignAreaOntoASquareOutput) {
+    renderer = SdlRenderer::offscreen(480, 480, {.keepShape = false});
     ASSERT_NE(renderer, nullptr);
     // Exactly the design area, 960 x 640, from an image big enough that SDL's software stretch
     // (nearest texel, off by up to half a texel) cannot shift the colour borders.

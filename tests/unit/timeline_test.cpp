@@ -316,6 +316,35 @@ TEST_F(TimelineTest, PlayTracesStartsAtTheFirstFrameAndReplacesTheOneThatRan) {
     EXPECT_EQ(evs[1]["loop"], false);
 }
 
+TEST_F(TimelineTest, PlayingMovesOnlyWhatItsRangeKeys) {
+    // "a" is keyed only in "move" (20..30), "b" across "pulse" (0..10) and beyond; going to a
+    // frame still sets both.
+    TimelineData d{.file = "shop.csb", .fps = 30, .frameCount = 31};
+    d.animations = {{"pulse", 0, 10}, {"move", 20, 30}, {"between", 12, 18}};
+    d.tracks = {Track{"a",
+                      TrackProperty::position,
+                      {key(19, Vec2{5, 5}, Interpolation::step), key(20, Vec2{100, 0}),
+                       key(30, Vec2{200, 0})}},
+                Track{"b", TrackProperty::scale, {key(0, Vec2{1, 1}), key(25, Vec2{6, 6})}}};
+    Timeline* tl = runTimeline(*root, std::make_unique<Timeline>(std::move(d)));
+    tl->gotoFrameAndPause(5);
+    EXPECT_EQ(a->position(), (Vec2{5, 5}));  // held before its first key
+
+    a->placeAt({400, 300});  // a finger has it
+    tl->play("pulse", true);
+    frames(15);
+    EXPECT_EQ(a->position(), (Vec2{400, 300}));
+    EXPECT_GT(b->scaleX(), 1);
+    tl->play("between", false);  // "b" is keyed on both sides of it: still applied
+    frames(3);
+    EXPECT_NEAR(b->scaleX(), 1 + 5 * 15 / 25.0f, 1e-3);
+    EXPECT_EQ(a->position(), (Vec2{400, 300}));
+    tl->play("move", false);
+    EXPECT_EQ(a->position(), (Vec2{100, 0}));
+    frames(12);
+    EXPECT_EQ(a->position(), (Vec2{200, 0}));
+}
+
 TEST_F(TimelineTest, AnUnknownAnimationLogsAndChangesNothing) {
     Timeline* tl = run(*root, {ruler()});
     tl->play("go", true);
