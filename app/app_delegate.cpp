@@ -32,7 +32,7 @@ bool AppDelegate::didFinishLaunching() {
     if (!director.view()) director.setView(std::make_unique<View>(View{.name = "thisGame"}));
     // 2-4.
     director.setDisplayStats(false);
-    director.setAnimationInterval(1.0f / 30);
+    director.setAnimationInterval(1.0 / 30);
     director.setDesignResolution({960, 640}, ResolutionPolicy::ExactFit);
     // 5. Appended after the resource root, in this order.
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {

@@ -1,5 +1,7 @@
 #include "engine/content/particle_system.h"
 
+#include "engine/core/time.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -129,7 +131,7 @@ void ParticleSystem::advance(double dt) {
         const auto count = static_cast<std::size_t>(std::min(whole, static_cast<double>(room)));
         for (std::size_t i = 0; i < count; ++i) emitOne();
         // The same slack: thirty steps of 1/30 s add up to a hair under 1 s.
-        if (finite && elapsed_ + 1e-9 >= config_.duration) active_ = false;
+        if (finite && reached(elapsed_, config_.duration)) active_ = false;
     }
 
     if (autoRemove_ && isFinished() && parent()) removeFromParent();

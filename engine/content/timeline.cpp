@@ -1,5 +1,7 @@
 #include "engine/content/timeline.h"
 
+#include "engine/core/time.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,6 @@ namespace {
 
 // Frames summed from float frame times land a hair either side of a whole frame: within this,
 // the frame counts as reached.
-constexpr double kFrameSlack = 1e-6;
 
 easing::Curve curveOf(Interpolation interpolation) {
     switch (interpolation) {
@@ -135,7 +136,7 @@ void Timeline::gotoFrameAndPause(int frame) {
 }
 
 int Timeline::currentFrame() const {
-    return static_cast<int>(std::floor(frame_ + kFrameSlack));
+    return static_cast<int>(std::floor(frame_ + roundingSlack(frame_)));
 }
 
 const Animation* Timeline::currentAnimation() const {
@@ -163,7 +164,7 @@ double Timeline::step(double dt) {
     if (!playing_ || stopped_ || !a) return 0;
     if (engine::actions().serial() < firstStep_) return 0;
     frame_ += dt * data_.fps;
-    if (frame_ >= a->end - kFrameSlack) {
+    if (reached(frame_, a->end)) {
         const double length = a->end - a->start;
         if (!loop_) {
             frame_ = a->end;  // exactly: the last frame's values, not a hair past them
@@ -173,7 +174,7 @@ double Timeline::step(double dt) {
         } else {
             // Keep the part past the end, so that a loop does not lose time at each turn.
             frame_ = a->start + std::fmod(std::max(0.0, frame_ - a->end), length);
-            if (frame_ >= a->end - kFrameSlack) frame_ = a->start;
+            if (reached(frame_, a->end)) frame_ = a->start;
         }
     }
     apply(frame_, a);

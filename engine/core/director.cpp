@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/letterbox.h"
+#include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/scene.h"
@@ -15,9 +16,6 @@
 namespace engine {
 
 namespace {
-// Float frame intervals add up to a hair under the fade length; a microsecond of slack keeps the
-// fade's end on the frame that reaches it.
-constexpr double kSlack = 1e-6;
 
 const char* phaseName(TouchPhase phase) {
     switch (phase) {
@@ -160,7 +158,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
     readyScene(*running_);
 }
 
-void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
+void Director::replaceScene(std::unique_ptr<Scene> scene, Seconds fadeSeconds) {
     if (!scene) return;
     if (!running_) {
         runWithScene(std::move(scene));
@@ -189,7 +187,7 @@ void Director::replaceSceneNow(std::unique_ptr<Scene> scene) {
 void Director::stepTransition(double dt) {
     if (incoming_) {
         fadeElapsed_ += dt;
-        if (fadeElapsed_ + kSlack < fadeLength_) return;
+        if (!reached(fadeElapsed_, fadeLength_)) return;
         std::unique_ptr<Scene> old = std::move(running_);
         running_ = std::move(incoming_);
         if (old) old->onExit();

@@ -21,6 +21,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/geometry.h"
+#include "engine/core/time.h"
 #include "engine/input/event_dispatcher.h"
 
 namespace engine {
@@ -63,8 +64,8 @@ public:
     bool displayStats() const { return displayStats_; }
 
     // ---- frame loop ----
-    void setAnimationInterval(float seconds) { interval_ = seconds; }
-    float animationInterval() const { return interval_; }
+    void setAnimationInterval(Seconds seconds) { interval_ = seconds; }
+    Seconds animationInterval() const { return interval_; }
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
@@ -83,7 +84,7 @@ public:
     // ---- scenes ----
     void runWithScene(std::unique_ptr<Scene> scene);
     // Null scenes are ignored (a factory whose set-up failed).
-    void replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds = 0.5f);
+    void replaceScene(std::unique_ptr<Scene> scene, Seconds fadeSeconds = 0.5);
     // Switches at once: the old scene exits, the new one enters and is ready (development start).
     void replaceSceneNow(std::unique_ptr<Scene> scene);
     Scene* runningScene() const { return running_.get(); }
@@ -130,7 +131,7 @@ private:
     Size design_{960, 640};
     bool displayStats_ = false;
     bool accelerometer_ = false;
-    float interval_ = 1.0f / 60;
+    Seconds interval_ = 1.0 / 60;
     bool animating_ = true;
     double time_ = 0;
     std::uint64_t frames_ = 0;
@@ -138,10 +139,10 @@ private:
 
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;  // requested, enters next frame
-    float pendingFade_ = 0;
+    Seconds pendingFade_ = 0;
     std::uint64_t pendingFrame_ = 0;   // the frame in which the request was made
     std::unique_ptr<Scene> incoming_;  // entered, fading in
-    float fadeLength_ = 0;
+    Seconds fadeLength_ = 0;
     double fadeElapsed_ = 0;
     std::function<void(const std::string&)> readyObserver_;
 

@@ -1,5 +1,7 @@
 #include "engine/graph/actions.h"
 
+#include "engine/core/time.h"
+
 #include <algorithm>
 
 #include "engine/core/log.h"
@@ -9,15 +11,6 @@
 namespace engine {
 
 namespace {
-// Slack for rounding when comparing elapsed time to a duration: dt is a float 1/30 s, so a chain of
-// exact seconds may land a hair short of its end; and game code writes durations as floats (0.2f
-// is 0.2000000030), which six steps of 1/30 s must still reach. One part in a million is far below
-// a frame and far above float rounding.
-constexpr double kTimeSlack = 1e-9;
-double endSlack(double duration) {
-    return kTimeSlack + 1e-6 * std::max(1.0, duration);
-}
-
 float lerp(float from, float to, double t) {
     return static_cast<float>(from + (static_cast<double>(to) - from) * t);
 }
@@ -48,7 +41,7 @@ double FiniteAction::step(double dt) {
     if (done_) return dt;
     elapsed_ += std::max(dt, 0.0);
     const double duration = std::max(duration_, 0.0);
-    if (elapsed_ >= duration - endSlack(duration)) {
+    if (reached(elapsed_, duration)) {
         done_ = true;
         apply(1.0);
         return std::max(elapsed_ - duration, 0.0);
@@ -236,7 +229,7 @@ double RepeatForever::step(double dt) {
         if (stopped_ || !part_->isDone()) return 0;
         part_->start(target_);
         // A part that used no time would run forever within this step: once a step is enough.
-        if (dt - left < kTimeSlack) return 0;
+        if (reached(0, dt - left)) return 0;
         dt = left;
     }
     return 0;

@@ -5,7 +5,7 @@
 //   bar->run(sequence(progressTo(2.0, 100), call([] { ... })));
 //
 // Timed actions (FiniteAction: MoveTo, MoveBy, ScaleTo, Delay, ProgressTo, the easings) count
-// elapsed time in double and finish once it reaches their duration (1e-9 s of slack for rounding);
+// elapsed time in Seconds and finish once it reaches their duration (engine::reached of time.h);
 // the last step applies the end state exactly and returns the time past the end. A duration of zero
 // (or less) finishes in the step that reaches it and returns all of that step's time, as Callback
 // does. Sequence starts its next part in the same step with the leftover time, so a Delay(1) then a
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/core/time.h"
 #include "engine/graph/action.h"
 #include "engine/graph/easing.h"
 
@@ -37,7 +38,7 @@ class ProgressBar;
 // An action with a duration whose effect depends only on its progress t (0 at start, 1 at the end).
 class FiniteAction : public Action {
 public:
-    explicit FiniteAction(double duration) : duration_(duration) {}
+    explicit FiniteAction(Seconds duration) : duration_(duration) {}
     void start(Node* target) override;
     double step(double dt) override;
     bool isDone() const override { return done_; }
@@ -46,7 +47,7 @@ public:
     virtual std::unique_ptr<FiniteAction> cloneFinite() const = 0;
     // Sets the target to its state at progress t (t may leave [0, 1] under an overshooting easing).
     virtual void apply(double t) = 0;
-    double duration() const { return duration_; }
+    Seconds duration() const { return duration_; }
     double elapsed() const { return elapsed_; }
 
 private:
@@ -58,7 +59,7 @@ private:
 // Moves the node's position to a point.
 class MoveTo : public FiniteAction {
 public:
-    MoveTo(double duration, Vec2 to) : FiniteAction(duration), to_(to) {}
+    MoveTo(Seconds duration, Vec2 to) : FiniteAction(duration), to_(to) {}
     void start(Node* target) override;
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override {
@@ -74,7 +75,7 @@ private:
 // rest of the move with it instead of being undone.
 class MoveBy : public FiniteAction {
 public:
-    MoveBy(double duration, Vec2 delta) : FiniteAction(duration), delta_(delta) {}
+    MoveBy(Seconds duration, Vec2 delta) : FiniteAction(duration), delta_(delta) {}
     void start(Node* target) override;
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override {
@@ -90,7 +91,7 @@ private:
 // Scales the node to a factor (both axes, or each its own).
 class ScaleTo : public FiniteAction {
 public:
-    ScaleTo(double duration, float sx, float sy) : FiniteAction(duration), toX_(sx), toY_(sy) {}
+    ScaleTo(Seconds duration, float sx, float sy) : FiniteAction(duration), toX_(sx), toY_(sy) {}
     void start(Node* target) override;
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override {
@@ -105,7 +106,7 @@ private:
 // Waits: takes time, changes nothing.
 class Delay : public FiniteAction {
 public:
-    explicit Delay(double duration) : FiniteAction(duration) {}
+    explicit Delay(Seconds duration) : FiniteAction(duration) {}
     void apply(double) override {}
     std::unique_ptr<FiniteAction> cloneFinite() const override {
         return std::make_unique<Delay>(duration());
@@ -115,7 +116,7 @@ public:
 // Fills a ProgressBar from its current percentage to `percent` (0..100).
 class ProgressTo : public FiniteAction {
 public:
-    ProgressTo(double duration, float percent) : FiniteAction(duration), to_(percent) {}
+    ProgressTo(Seconds duration, float percent) : FiniteAction(duration), to_(percent) {}
     void start(Node* target) override;
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override {
@@ -220,22 +221,22 @@ private:
 
 // ---- making actions ----
 
-inline std::unique_ptr<MoveTo> moveTo(double duration, Vec2 to) {
+inline std::unique_ptr<MoveTo> moveTo(Seconds duration, Vec2 to) {
     return std::make_unique<MoveTo>(duration, to);
 }
-inline std::unique_ptr<MoveBy> moveBy(double duration, Vec2 delta) {
+inline std::unique_ptr<MoveBy> moveBy(Seconds duration, Vec2 delta) {
     return std::make_unique<MoveBy>(duration, delta);
 }
-inline std::unique_ptr<ScaleTo> scaleTo(double duration, float s) {
+inline std::unique_ptr<ScaleTo> scaleTo(Seconds duration, float s) {
     return std::make_unique<ScaleTo>(duration, s, s);
 }
-inline std::unique_ptr<ScaleTo> scaleTo(double duration, float sx, float sy) {
+inline std::unique_ptr<ScaleTo> scaleTo(Seconds duration, float sx, float sy) {
     return std::make_unique<ScaleTo>(duration, sx, sy);
 }
-inline std::unique_ptr<Delay> delay(double duration) {
+inline std::unique_ptr<Delay> delay(Seconds duration) {
     return std::make_unique<Delay>(duration);
 }
-inline std::unique_ptr<ProgressTo> progressTo(double duration, float percent) {
+inline std::unique_ptr<ProgressTo> progressTo(Seconds duration, float percent) {
     return std::make_unique<ProgressTo>(duration, percent);
 }
 inline std::unique_ptr<Callback> call(std::function<void()> fn) {

@@ -1,5 +1,7 @@
 #include "engine/runner/headless_run.h"
 
+#include "engine/core/time.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,8 +24,6 @@
 namespace engine {
 
 namespace {
-
-constexpr double kHeadlessFrame = 1.0 / 30;
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "minimart: %s\n", message.c_str());
@@ -81,16 +81,16 @@ private:
     Director& director() { return engine::director(); }
 
     bool limitReached() const {
-        return options_.seconds && engine::director().time() >= *options_.seconds - 1e-9;
+        return options_.seconds && reached(engine::director().time(), *options_.seconds);
     }
 
     // One frame of the simulated clock; false when the run has to stop.
     bool frame() {
         if (outcome_) return false;
         if (director().isAnimating()) {
-            director().frame(kHeadlessFrame);
+            director().frame(kFrameStep);
         } else {
-            director().advanceClock(kHeadlessFrame);  // in the background the clock goes on
+            director().advanceClock(kFrameStep);  // in the background the clock goes on
         }
         if (engine::trace().failed()) {
             outcome_ = Outcome{2, "error"};  // the runner names the trace file
@@ -146,7 +146,7 @@ private:
         bool ready = false;
         director().setReadyObserver(
             [&](const std::string& name) { ready = ready || name == c.name; });
-        const long limit = static_cast<long>(std::ceil(c.seconds / kHeadlessFrame - 1e-9));
+        const long limit = framesToCover(c.seconds);
         for (long i = 0; i < limit && !ready && frame();) ++i;
         director().setReadyObserver(nullptr);
         if (!ready && !outcome_) {
@@ -203,7 +203,7 @@ private:
         using K = ScriptCommand::Kind;
         switch (c.kind) {
             case K::wait:
-                frames(static_cast<long>(std::ceil(c.seconds / kHeadlessFrame - 1e-9)));
+                frames(framesToCover(c.seconds));
                 break;
             case K::ready:
                 waitReady(c);

@@ -82,7 +82,7 @@ TEST_F(LaunchTest, SetsUpTheViewAndTheLoopAndRunsTheFirstScene) {
     ASSERT_NE(director.view(), nullptr);
     EXPECT_EQ(director.view()->name, "thisGame");
     EXPECT_FALSE(director.displayStats());
-    EXPECT_EQ(director.animationInterval(), 1.0f / 30);
+    EXPECT_EQ(director.animationInterval(), 1.0 / 30);
     EXPECT_EQ(director.designSize(), (Size{960, 640}));
     EXPECT_EQ(director.visibleSize(), (Size{960, 640}));
     ASSERT_NE(director.runningScene(), nullptr);
