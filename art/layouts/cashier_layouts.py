@@ -32,9 +32,9 @@ What the game relies on:
     end panel drops in from above the screen).
   - "gameDoneBg" sits above the top of the screen at every frame before customer3Out's drop, so
     its buttons, which the game tests on every touch, cannot be hit before the panel is there.
-  - calculatorLayer.csb: the root "calculator" holds "body" and the inner "calculator" with the
-    fourteen keys, and "glows" (under the keys) with the glow of each key that lights up. Its timeline keys only the highlighted key and its glow in each highlight range;
-    frame 0 shows no highlight.
+  - calculatorLayer.csb: the root "calculator" holds "body", "glows" (the glow of each key that
+    lights up, under the keys) and the inner "calculator" with the fourteen keys. Its timeline keys
+    only the highlighted key and its glow in each highlight range; frame 0 shows no highlight.
 
 The script checks its own output (pause frames, frame ranges, poses at the pause frames, initial
 visibility, controls apart, the panel out of reach) and stops with a message if a change breaks
