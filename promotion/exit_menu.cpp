@@ -48,7 +48,8 @@ bool exitMenu::setUp(Menu* menu, Node* layer) {
     auto touch = TouchListener::create();
     touch->swallow = true;
     touch->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
-    EventDispatcher::shared().addTouchListener(std::move(touch), this);
+    auto& events = EventDispatcher::shared();
+    touch_ = ListenerHandle(events, events.addTouchListener(std::move(touch), this));
 
     // With a downloaded exit picture the dialog is built elsewhere: nothing more here.
     if (!exitImageDownloaded_) loadDefault();
@@ -61,7 +62,8 @@ void exitMenu::loadDefault() {
 
     auto keys = KeyboardListener::create();
     keys->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
-    EventDispatcher::shared().addKeyboardListenerFixed(std::move(keys), 3);
+    auto& events = EventDispatcher::shared();
+    keys_ = ListenerHandle(events, events.addKeyboardListenerFixed(std::move(keys), 3));
 
     overlay_ = addCentred(*this, loadLayout("Armatures/black.csb"));
     overlay_->setVisible(false);
@@ -107,6 +109,7 @@ bool exitMenu::onTouchBegan(const Touch& touch) {
     if (no_ && no_->boundingBox().contains(p)) close();
     if (yes_ && yes_->boundingBox().contains(p)) {
         KeyValueStore::shared().setBool(keys::exitVisible, false);
+        // The end stops this touch's dispatch: the scene below never sees it.
         Director::shared().end("dialog");
     }
     return false;

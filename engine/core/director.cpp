@@ -131,6 +131,10 @@ void Director::frame(double dt) {
     Trace::shared().setTime(time_);
     ActionManager::shared().beginFrame();
     deliverInput();
+    if (ended_) {  // a handler ended the run: no game code runs after it
+        Node::collectRemoved();
+        return;
+    }
     Scheduler::shared().runPosted();
     ScreenCapture::shared().runCompletions();
     ActionManager::shared().update(dt);
@@ -252,6 +256,7 @@ void Director::end(std::string reason) {
     if (ended_) return;
     ended_ = true;
     endReason_ = std::move(reason);
+    EventDispatcher::shared().stopDispatch();
 }
 
 void Director::reset() {

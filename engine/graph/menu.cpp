@@ -80,10 +80,6 @@ std::unique_ptr<Menu> Menu::create(std::unique_ptr<MenuButton> button) {
 
 Menu::Menu() = default;
 
-Menu::~Menu() {
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
-}
-
 MenuButton* Menu::addButton(std::unique_ptr<MenuButton> button, int localZ) {
     return addChild(std::move(button), localZ);
 }
@@ -104,15 +100,14 @@ void Menu::onEnter() {
     listener->onMoved = [this](const Touch& t) { touchMoved(t); };
     listener->onEnded = [this](const Touch& t) { touchEnded(t); };
     listener->onCancelled = [this](const Touch& t) { touchCancelled(t); };
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
-    listener_ = EventDispatcher::shared().addTouchListener(std::move(listener), this);
+    auto& events = EventDispatcher::shared();
+    listener_ = ListenerHandle(events, events.addTouchListener(std::move(listener), this));
 }
 
 void Menu::onExit() {
     select(nullptr);
     tracking_ = false;
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
-    listener_ = nullptr;
+    listener_.reset();
     Node::onExit();
 }
 

@@ -190,7 +190,7 @@ TEST_F(CharacterSelectionTest, HomeGoesBackToTheTitleScreenAndTheIntroNeverPlays
     GamePlayScenceSelection* selection = enterSelection();
     ASSERT_NE(selection, nullptr);
     runUntil(readyAt + 0.7);
-    TouchListener* probe = addProbe();
+    ListenerId probe = addProbe();
     const std::size_t from = mark();
     down(centreOf("home"));
     EXPECT_FALSE(Director::shared().ended()) << "the tap on home ended the game";
@@ -232,7 +232,7 @@ TEST_F(CharacterSelectionTest, EachGirlTakesTheLeavingStepsAndNothingIsStored) {
         // All three girls are in (and tappable) once "charactersInAnim" is over; the intro's
         // last step, at 3 s, is still to come.
         runUntil(readyAt + 2.5);
-        TouchListener* probe = addProbe();
+        ListenerId probe = addProbe();
         const std::size_t from = mark();
         down(centreOf(c.girl));
 

@@ -84,7 +84,7 @@ protected:
     // A listener after every scene listener that counts the touches offered to it and claims none:
     // it sees a touch only when no scene listener swallowed it, and it goes when a scene removes
     // every listener.
-    engine::TouchListener* addProbe() {
+    engine::ListenerId addProbe() {
         auto probe = engine::TouchListener::create();
         probe->onBegan = [this](const engine::Touch&) {
             ++probeBegan;
@@ -92,7 +92,7 @@ protected:
         };
         return engine::EventDispatcher::shared().addTouchListenerFixed(std::move(probe), 100);
     }
-    static bool registered(const engine::EventListener* listener) {
+    static bool registered(engine::ListenerId listener) {
         return engine::EventDispatcher::shared().contains(listener);
     }
     int probeBegan = 0;

@@ -311,7 +311,7 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
         }
         const std::string target = c.button == std::string("home") ? kBoards : data().nextTarget;
         const bool switches = SceneRegistry::shared().has(target);
-        TouchListener* probe = addProbe();
+        ListenerId probe = addProbe();
         const Vec2 p = centreOf(c.button);
 
         const std::size_t from = mark();

@@ -249,7 +249,7 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     int updates = 0, touches = 0;
     auto listener = TouchListener::create();
     listener->onBegan = [&](const Touch&) { return ++touches > 0; };
-    TouchListener* handle =
+    engine::ListenerId handle =
         EventDispatcher::shared().addTouchListener(std::move(listener), grandchild);
     Scheduler::shared().scheduleUpdate(sibling, [&](double) { ++updates; });
     const std::size_t liveWithAll = Node::liveCount();
@@ -313,7 +313,8 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
         return true;
     };
     listener->onEnded = [&](const Touch&) { ++ended; };
-    TouchListener* handle = EventDispatcher::shared().addTouchListener(std::move(listener), button);
+    engine::ListenerId handle =
+        EventDispatcher::shared().addTouchListener(std::move(listener), button);
     auto fallback = TouchListener::create();
     fallback->onBegan = [&](const Touch&) { return ++below > 0; };
     EventDispatcher::shared().addTouchListenerFixed(std::move(fallback), 1);
