@@ -66,12 +66,10 @@ void minimartNativeStart() {
 }
 
 void registerScenes() {
-    SceneRegistry::shared().add("MainMenu", &MainMenu::createScene);
-    SceneRegistry::shared().add("GamePlayScenceSelection", &GamePlayScenceSelection::createScene);
-    SceneRegistry::shared().add("GamePlaySceneGroceryShopping",
-                                &GamePlaySceneGroceryShopping::createScene);
-    SceneRegistry::shared().add("GamePlaySceneVegnFruitsShopping",
-                                &GamePlaySceneVegnFruitsShopping::createScene);
-    SceneRegistry::shared().add("GamePlaySceneCrockeryShopping",
-                                &GamePlaySceneCrockeryShopping::createScene);
+    auto& registry = SceneRegistry::shared();
+    registry.add<MainMenu>();
+    registry.add<GamePlayScenceSelection>();
+    registry.add<GamePlaySceneGroceryShopping>();
+    registry.add<GamePlaySceneVegnFruitsShopping>();
+    registry.add<GamePlaySceneCrockeryShopping>();
 }

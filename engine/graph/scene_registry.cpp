@@ -1,5 +1,6 @@
 #include "engine/graph/scene_registry.h"
 
+#include "engine/core/log.h"
 #include "engine/graph/scene.h"
 
 namespace engine {
@@ -7,6 +8,13 @@ namespace engine {
 SceneRegistry& SceneRegistry::shared() {
     static SceneRegistry registry;
     return registry;
+}
+
+const SceneRegistry::Factory* SceneRegistry::target(const std::string& className) const {
+    auto it = factories_.find(className);
+    if (it != factories_.end()) return &it->second;
+    log("SceneRegistry: no scene %s to switch to; staying where we are", className.c_str());
+    return nullptr;
 }
 
 std::unique_ptr<Scene> SceneRegistry::create(const std::string& className) const {

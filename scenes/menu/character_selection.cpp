@@ -102,6 +102,9 @@ void GamePlayScenceSelection::onEnterTransitionDidFinish() {
 }
 
 void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
+    // Looked up before any leaving step: a girl with nowhere to go leaves the scene working.
+    const SceneRegistry::Factory* boards = SceneRegistry::shared().target(kBoardsScene);
+    if (!boards) return;
     if (stopIntro) {
         ads_.disableSceneTouch();
         stopAllActions();
@@ -111,13 +114,10 @@ void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
         ads_.beginLeaving(true);
     }
     ads_.playEffect(kTap, false);
-    // Found by name: until the board selection is part of the game there is nothing to switch to,
-    // and every other leaving step still runs.
-    auto boards = SceneRegistry::shared().create("GamePlayScenceSelectionSecond");
     if (stopIntro) {
-        ads_.runWithInterScene(std::move(boards));
+        ads_.runWithInterScene((*boards)());
     } else {
-        ads_.runScene(std::move(boards));
+        ads_.runScene((*boards)());
     }
 }
 

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_delegate.h"
 #include "common/keys.h"
+#include "engine/graph/scene_registry.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
+#include "scenes/shopping/crockery_shopping.h"
+#include "scenes/shopping/grocery_shopping.h"
+#include "scenes/shopping/shopping_scene.h"
+#include "scenes/shopping/vegn_fruits_shopping.h"
 #include "tests/game/scene_fixture.h"
 
 namespace {
@@ -17,6 +23,10 @@ using namespace engine;
 
 class SceneSwitchTest : public gamefix::SceneTest {
 protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        registerScenes();
+    }
     // Runs frames until `name` has finished its entry transition; false after 5 s.
     bool untilReady(const std::string& name) {
         const double until = Director::shared().time() + 5;
@@ -69,6 +79,79 @@ TEST_F(SceneSwitchTest, TheSelectionsExitDialogAnswersAfterAVisitOfTheTitleScree
         } else {
             EXPECT_TRUE(Director::shared().ended());
             EXPECT_EQ(Director::shared().endReason(), "dialog");
+        }
+        Director::shared().reset();
+        Trace::shared().clear();
+    }
+}
+
+// Every name in the registry is its layer's own class name: what a switch asks for is what the
+// trace and the scripts call the scene.
+TEST_F(SceneSwitchTest, EachRegisteredSceneIsKeyedByItsLayersClassName) {
+    const auto names = SceneRegistry::shared().names();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        auto scene = SceneRegistry::shared().create(name);
+        ASSERT_NE(scene, nullptr) << name;
+        EXPECT_EQ(scene->className(), name);
+    }
+}
+
+// Every button of the game that switches scene, with the target named in the game's code. A
+// registered target is reached through the fade; one that is not yet part of the game is logged,
+// and the scene stays and answers the next press as it did the first.
+TEST_F(SceneSwitchTest, EverySwitchReachesItsTargetOrLeavesTheSceneWorking) {
+    struct Button {
+        std::string scene, node, target;
+    };
+    std::vector<Button> buttons = {
+        {std::string(MainMenu::kClassName), "playBtn",
+         std::string(GamePlayScenceSelection::kClassName)},
+        {std::string(GamePlayScenceSelection::kClassName), "home",
+         std::string(MainMenu::kClassName)},
+    };
+    for (const char* girl : {"character1", "character2", "character3"}) {
+        buttons.push_back({std::string(GamePlayScenceSelection::kClassName), girl,
+                           GamePlayScenceSelection::kBoardsScene});
+    }
+    for (const std::string_view shop :
+         {GamePlaySceneGroceryShopping::kClassName, GamePlaySceneVegnFruitsShopping::kClassName,
+          GamePlaySceneCrockeryShopping::kClassName}) {
+        auto scene = SceneRegistry::shared().create(std::string(shop));
+        ASSERT_NE(scene, nullptr) << shop;
+        const auto* layer = dynamic_cast<ShoppingScene*>(scene->children()[0].get());
+        ASSERT_NE(layer, nullptr) << shop;
+        buttons.push_back({std::string(shop), "home", ShoppingScene::kHomeScene});
+        buttons.push_back({std::string(shop), "next", layer->data().nextTarget});
+        Trace::shared().clear();
+    }
+
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.scene + " " + b.node + " -> " + b.target);
+        ASSERT_TRUE(SceneRegistry::shared().has(b.scene));
+        enterByFade(SceneRegistry::shared().create(b.scene));
+        ASSERT_TRUE(untilReady(b.scene));
+        runUntil(Director::shared().time() + 3);  // the girls are in, the shops' intros over
+        const auto missing = [&](std::size_t from) {
+            std::size_t n = 0;
+            for (const auto& e : eventsFrom(from, "log")) {
+                n += e["msg"].get<std::string>().find(b.target) != std::string::npos;
+            }
+            return n;
+        };
+
+        const std::size_t from = mark();
+        tap(centreOf(b.node));
+        if (SceneRegistry::shared().has(b.target)) {
+            EXPECT_TRUE(untilReady(b.target));
+            EXPECT_EQ(missing(from), 0u);
+        } else {
+            EXPECT_EQ(missing(from), 1u);
+            EXPECT_TRUE(eventsFrom(from, "scene").empty());
+            const std::size_t again = mark();
+            tap(centreOf(b.node));
+            EXPECT_EQ(missing(again), 1u) << "the second press found nobody listening";
+            EXPECT_EQ(runningName(), b.scene);
         }
         Director::shared().reset();
         Trace::shared().clear();
