@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "common/keys.h"
+#include "common/music.h"
 #include "engine/core/director.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scene_registry.h"
@@ -72,4 +73,8 @@ void registerScenes() {
     registry.add<GamePlaySceneGroceryShopping>();
     registry.add<GamePlaySceneVegnFruitsShopping>();
     registry.add<GamePlaySceneCrockeryShopping>();
+}
+
+void leaveFirstScene() {
+    Music::beginLeaving(true);
 }

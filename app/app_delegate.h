@@ -22,3 +22,7 @@ void minimartNativeStart();
 
 // Makes every scene reachable by its layer class name (the runner's --start).
 void registerScenes();
+
+// The leaving steps of the title screen, where every run starts: the runner takes them before
+// --start switches to another scene.
+void leaveFirstScene();

@@ -4,10 +4,12 @@
 #include "engine/runner/runner.h"
 #include "promotion/promotion.h"
 
-// Debug builds run under LeakSanitizer; the embedded JVM keeps its own memory until the process
-// ends, which is not a leak of ours. Only the JVM's libraries are exempt.
+// Debug builds run under LeakSanitizer; the embedded JVM, and the system's D-Bus library that
+// SDL's desktop start-up loads, keep their own memory until the process ends, which is not a leak
+// of ours. Only those libraries are exempt.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\n";
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\n"
+           "leak:libdbus\n";
 }
 
 namespace {
@@ -19,5 +21,7 @@ void applyOptions(const engine::Options& options) {
 int main(int argc, char** argv) {
     registerScenes();
     return engine::runMain(argc, argv,
-                           {.applyOptions = &applyOptions, .nativeStart = &minimartNativeStart});
+                           {.applyOptions = &applyOptions,
+                            .nativeStart = &minimartNativeStart,
+                            .leaveScene = &leaveFirstScene});
 }

@@ -116,7 +116,7 @@ void Music::shakeNode(Node* node, float dx, float dy, float duration) {
 }
 
 void Music::beginLeaving(bool switchTouchLockOff) {
-    stopAllEffect();
+    AudioEngine::shared().stopAllEffects();
     EventDispatcher::shared().removeAll();
-    if (switchTouchLockOff) disableSceneTouch();
+    if (switchTouchLockOff) KeyValueStore::shared().setBool(keys::touchState, false);
 }

@@ -19,6 +19,9 @@ struct RunnerHooks {
     void (*applyOptions)(const Options& options) = nullptr;
     // Creates the game's application object (Application::install).
     void (*nativeStart)() = nullptr;
+    // The game's leaving steps for the running scene, run before --start builds its scene and
+    // switches to it, as the game's own switches do (listeners removed, the touch lock set).
+    void (*leaveScene)() = nullptr;
 };
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks);
