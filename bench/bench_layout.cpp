@@ -10,6 +10,7 @@
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -41,10 +42,10 @@ std::string largestLayout() {
 
 void setUp() {
     setLogQuiet(true);
-    Files::shared().setResourceRoot(MINIMART_ASSETS_DIR);
-    Files::shared().clearSearchPaths();
+    engine::files().setResourceRoot(MINIMART_ASSETS_DIR);
+    engine::files().clearSearchPaths();
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
-        Files::shared().addSearchPath(path);
+        engine::files().addSearchPath(path);
     }
 }
 
@@ -67,7 +68,7 @@ void LoadLargestLayoutColdTextures(benchmark::State& state) {
     const std::string file = largestLayout();
     // As a scene's set-up does it: the texture cache emptied first, so every picture is decoded.
     for (auto _ : state) {
-        TextureCache::shared().removeAll();
+        engine::textures().removeAll();
         auto root = loadLayout(file);
         auto timeline = loadTimeline(file);
         benchmark::DoNotOptimize(root.get());
@@ -78,7 +79,7 @@ BENCHMARK(LoadLargestLayoutColdTextures)->Unit(benchmark::kMillisecond);
 
 void PlayLargestTimeline(benchmark::State& state) {
     setUp();
-    Director::shared().reset();
+    engine::director().reset();
     const std::string file = largestLayout();
     auto root = loadLayout(file);
     Timeline* timeline = runTimeline(*root, loadTimeline(file));
@@ -86,7 +87,7 @@ void PlayLargestTimeline(benchmark::State& state) {
     if (timeline && !timeline->data().animations.empty()) {
         timeline->play(timeline->data().animations.back().name, true);
     }
-    for (auto _ : state) Director::shared().frame(1.0 / 30);
+    for (auto _ : state) engine::director().frame(1.0 / 30);
     root->onExit();
     state.SetLabel(file);
 }

@@ -66,7 +66,7 @@ struct Bench {
 
     explicit Bench(std::unique_ptr<engine::SdlRenderer> r) : renderer(std::move(r)) {
         engine::Random::seed(1);
-        scene = engine::Node::create();
+        scene = std::make_unique<engine::Node>();
         system = scene->addChild(std::make_unique<engine::ParticleSystem>(
             "fountain.plist", fountain(), makeDisc(), true));
         system->placeAt({480, 120});

@@ -69,13 +69,13 @@ struct Bench {
     explicit Bench(std::unique_ptr<engine::SdlRenderer> r) : renderer(std::move(r)) {
         texture = makeDisc();
         placements = makePlacements();
-        scene = engine::Node::create();
+        scene = std::make_unique<engine::Node>();
         // Two layers, as a game scene has, so the walk has some depth.
-        auto* back = scene->addChild(engine::Node::create());
-        auto* front = scene->addChild(engine::Node::create());
+        auto* back = scene->addChild(std::make_unique<engine::Node>());
+        auto* front = scene->addChild(std::make_unique<engine::Node>());
         for (int i = 0; i < kSprites; ++i) {
             const Placement& p = placements[i];
-            auto* s = (i % 2 ? front : back)->addChild(engine::Sprite::create(texture));
+            auto* s = (i % 2 ? front : back)->addChild(std::make_unique<engine::Sprite>(texture));
             s->placeAt({p.x, p.y});
             s->setScale(p.scaleX, p.scaleY);
             s->setRotation(p.rotation);

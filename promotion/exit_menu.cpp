@@ -4,6 +4,7 @@
 #include "engine/content/layout.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/menu.h"
 #include "engine/input/event_dispatcher.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr Vec2 kCentre{480, 320};
 
 void setTouchLock(bool on) {
-    KeyValueStore::shared().setBool(keys::touchState, on);
+    engine::store().setBool(keys::touchState, on);
 }
 
 // Centred on the screen, drawn above the scene.
@@ -41,14 +42,14 @@ bool exitMenu::setUp(Menu* menu, Node* layer) {
     if (!Layer::init()) return false;
     menu_ = menu;
     layer_ = layer;
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     isOnMain_ = store.getBool("isOnMain", false);
     exitImageDownloaded_ = store.getBool("downloadExitImageComplete", false);
 
-    auto touch = TouchListener::create();
+    auto touch = std::make_unique<TouchListener>();
     touch->swallow = true;
     touch->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
-    auto& events = EventDispatcher::shared();
+    auto& events = engine::events();
     touch_ = ListenerHandle(events, events.addTouchListener(std::move(touch), this));
 
     // With a downloaded exit picture the dialog is built elsewhere: nothing more here.
@@ -60,9 +61,9 @@ void exitMenu::loadDefault() {
     if (!isOnMain_) setTouchLock(true);
     open_ = false;
 
-    auto keys = KeyboardListener::create();
+    auto keys = std::make_unique<KeyboardListener>();
     keys->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
-    auto& events = EventDispatcher::shared();
+    auto& events = engine::events();
     keys_ = ListenerHandle(events, events.addKeyboardListenerFixed(std::move(keys), 3));
 
     overlay_ = addCentred(*this, loadLayout("Armatures/black.csb"));
@@ -84,7 +85,7 @@ void exitMenu::onKeyReleased(KeyCode key) {
         setTouchLock(false);
         if (timeline_) timeline_->play("exitIn", false);
         if (overlay_) overlay_->setVisible(true);
-        KeyValueStore::shared().setBool(keys::exitVisible, true);
+        engine::store().setBool(keys::exitVisible, true);
         if (menu_) menu_->setEnabled(false);
     } else {
         close();
@@ -93,12 +94,10 @@ void exitMenu::onKeyReleased(KeyCode key) {
 
 void exitMenu::close() {
     open_ = false;
-    runAction(Sequence::create(Delay::create(1.5f), Callback::create([] { setTouchLock(true); })));
+    run(sequence(delay(1.5f), call([] { setTouchLock(true); })));
     if (timeline_) timeline_->play("exitOut", false);
     if (overlay_) overlay_->setVisible(false);
-    runAction(Sequence::create(Delay::create(0.1f), Callback::create([] {
-                                   KeyValueStore::shared().setBool(keys::exitVisible, false);
-                               })));
+    run(sequence(delay(0.1f), call([] { engine::store().setBool(keys::exitVisible, false); })));
     if (menu_) menu_->setEnabled(true);
 }
 
@@ -108,9 +107,9 @@ bool exitMenu::onTouchBegan(const Touch& touch) {
     const Vec2 p = text_->toNodeSpace(touch.location);
     if (no_ && no_->boundingBox().contains(p)) close();
     if (yes_ && yes_->boundingBox().contains(p)) {
-        KeyValueStore::shared().setBool(keys::exitVisible, false);
+        engine::store().setBool(keys::exitVisible, false);
         // The end stops this touch's dispatch: the scene below never sees it.
-        Director::shared().end("dialog");
+        engine::director().end("dialog");
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/content/particle_config.h"
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/trace.h"
@@ -38,8 +39,8 @@ float lerp(float a, float b, float t) {
 
 }  // namespace
 
-std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
-    const auto text = Files::shared().readText(file);
+std::unique_ptr<ParticleSystem> ParticleSystem::fromFile(const std::string& file) {
+    const auto text = engine::files().readText(file);
     if (!text) {
         log("particles: %s not found; the system stays inactive", file.c_str());
         return std::make_unique<ParticleSystem>(file, ParticleConfig{}, nullptr, false);
@@ -50,7 +51,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
     if (config->texture.empty())
         log("particles: %s names no texture; its particles are not drawn", file.c_str());
     else
-        texture = TextureCache::shared().get(config->texture);  // logs a missing image
+        texture = engine::textures().get(config->texture);  // logs a missing image
     return std::make_unique<ParticleSystem>(file, std::move(*config), std::move(texture), true);
 }
 
@@ -66,11 +67,11 @@ ParticleSystem::~ParticleSystem() = default;
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
-    Scheduler::shared().scheduleUpdate(this, [this](double dt) { advance(dt); });
+    engine::scheduler().scheduleUpdate(this, [this](double dt) { advance(dt); });
 }
 
 void ParticleSystem::onExit() {
-    Scheduler::shared().unscheduleAll(this);
+    engine::scheduler().unscheduleAll(this);
     Node::onExit();
 }
 
@@ -82,7 +83,7 @@ void ParticleSystem::stopSystem() {
 void ParticleSystem::resetSystem() {
     // Traced even for an inert system: the trace records what the game asked for.
     const Vec2 world = parent() ? parent()->toWorldSpace(position()) : position();
-    Trace::shared().emit("particle", {{"file", file_}, {"x", world.x}, {"y", world.y}});
+    engine::trace().emit("particle", {{"file", file_}, {"x", world.x}, {"y", world.y}});
     particles_.clear();
     elapsed_ = 0;
     emitDebt_ = 0;

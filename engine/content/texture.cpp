@@ -5,6 +5,7 @@
 
 #include <unordered_set>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -85,14 +86,9 @@ void Texture::releaseGpuCopies(SDL_Renderer* renderer) {
     }
 }
 
-TextureCache& TextureCache::shared() {
-    static TextureCache cache;
-    return cache;
-}
-
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     if (auto it = cache_.find(name); it != cache_.end()) return it->second;
-    const std::string path = Files::shared().fullPath(name);
+    const std::string path = engine::files().fullPath(name);
     if (path.empty()) {
         log("texture: image not found: %s", name.c_str());
         return nullptr;

@@ -1,9 +1,9 @@
 // Texture: a decoded image (PNG through SDL2_image) shared by every node that shows it, and the
 // texture cache that hands out one Texture per file name.
 //
-//   auto tex = engine::TextureCache::shared().get("soundOn.png");   // null if missing
+//   auto tex = engine::textures().get("soundOn.png");   // null if missing
 //   Size s = tex ? tex->size() : Size{};
-//   engine::TextureCache::shared().removeAll();   // textures in use stay alive
+//   engine::textures().removeAll();   // textures in use stay alive
 //
 // Pixels stay in a CPU-side surface; a renderer uploads them on first draw and keeps its copy with
 // the texture. A missing or undecodable file gives null and one log line naming it. Main thread
@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 
 struct SDL_Surface;
@@ -51,7 +52,6 @@ private:
 
 class TextureCache {
 public:
-    static TextureCache& shared();
     // The texture of a file name resolved through Files; cached. Null if missing (logged once per
     // call, naming the file).
     std::shared_ptr<Texture> get(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/scene.h"
@@ -47,11 +48,6 @@ const char* traceKeyName(KeyCode key) {
 }
 }  // namespace
 
-Director& Director::shared() {
-    static Director director;
-    return director;
-}
-
 void Director::setDesignResolution(Size design, ResolutionPolicy) {
     design_ = design;
 }
@@ -89,13 +85,13 @@ void Director::queueAcceleration(const Acceleration& acc) {
 void Director::deliverInput() {
     auto queued = std::move(input_);
     input_.clear();
-    auto& events = EventDispatcher::shared();
+    auto& events = engine::events();
     for (const QueuedInput& in : queued) {
         // No input reaches either scene while a fade runs: dropped, not delayed.
         if (inTransition() || ended_) continue;
         switch (in.kind) {
             case QueuedInput::Kind::touch:
-                Trace::shared().emit("touch", {{"phase", phaseName(in.phase)},
+                engine::trace().emit("touch", {{"phase", phaseName(in.phase)},
                                                {"x", in.point.x},
                                                {"y", in.point.y},
                                                {"id", in.id}});
@@ -115,7 +111,7 @@ void Director::deliverInput() {
                 }
                 break;
             case QueuedInput::Kind::key:
-                Trace::shared().emit("key", {{"key", traceKeyName(in.key)}});
+                engine::trace().emit("key", {{"key", traceKeyName(in.key)}});
                 events.keyReleased(in.key);
                 break;
             case QueuedInput::Kind::acceleration:
@@ -128,17 +124,17 @@ void Director::deliverInput() {
 void Director::frame(double dt) {
     time_ += dt;
     ++frames_;
-    Trace::shared().setTime(time_);
-    ActionManager::shared().beginFrame();
+    engine::trace().setTime(time_);
+    engine::actions().beginFrame();
     deliverInput();
     if (ended_) {  // a handler ended the run: no game code runs after it
         Node::collectRemoved();
         return;
     }
-    Scheduler::shared().runPosted();
-    ScreenCapture::shared().runCompletions();
-    ActionManager::shared().update(dt);
-    Scheduler::shared().update(dt);
+    engine::scheduler().runPosted();
+    engine::capture().runCompletions();
+    engine::actions().update(dt);
+    engine::scheduler().update(dt);
     stepTransition(dt);
     render();
     Node::collectRemoved();
@@ -146,24 +142,24 @@ void Director::frame(double dt) {
 
 void Director::advanceClock(double dt) {
     time_ += dt;
-    Trace::shared().setTime(time_);
+    engine::trace().setTime(time_);
 }
 
 void Director::enterScene(Scene& scene) {
-    Trace::shared().emit("enter", {{"scene", std::string(scene.className())}});
+    engine::trace().emit("enter", {{"scene", std::string(scene.className())}});
     scene.onEnter();
 }
 
 void Director::readyScene(Scene& scene) {
     const std::string name(scene.className());
-    Trace::shared().emit("ready", {{"scene", name}});
-    scene.onEnterTransitionDidFinish();
+    engine::trace().emit("ready", {{"scene", name}});
+    scene.onReady();
     if (readyObserver_) readyObserver_(name);
 }
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
-    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
+    engine::trace().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
     running_ = std::move(scene);
     enterScene(*running_);
     readyScene(*running_);
@@ -175,7 +171,7 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
         runWithScene(std::move(scene));
         return;
     }
-    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", fadeSeconds}});
+    engine::trace().emit("scene", {{"to", std::string(scene->className())}, {"fade", fadeSeconds}});
     // A second request before the first has entered replaces it; the dropped scene never ran.
     pending_ = std::move(scene);
     pendingFade_ = fadeSeconds;
@@ -184,7 +180,7 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
 
 void Director::replaceSceneNow(std::unique_ptr<Scene> scene) {
     if (!scene) return;
-    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
+    engine::trace().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
     pending_.reset();
     incoming_.reset();
     std::unique_ptr<Scene> old = std::move(running_);
@@ -227,7 +223,7 @@ void Director::afterNextRender(std::function<void(SdlRenderer&)> callback) {
 
 void Director::render(bool force) {
     if (!renderer_) return;
-    auto& capture = ScreenCapture::shared();
+    auto& capture = engine::capture();
     if (!force && !renderEveryFrame_ && afterRender_.empty() && !capture.pending()) return;
     renderer_->beginFrame();
     // Fade through black: the old scene darkens over the first half, the new one brightens over
@@ -256,7 +252,7 @@ void Director::end(std::string reason) {
     if (ended_) return;
     ended_ = true;
     endReason_ = std::move(reason);
-    EventDispatcher::shared().stopDispatch();
+    engine::events().stopDispatch();
 }
 
 void Director::reset() {
@@ -266,10 +262,10 @@ void Director::reset() {
     if (running_) running_->onExit();
     running_.reset();
     Node::collectRemoved();
-    ActionManager::shared().clear();
-    Scheduler::shared().clear();
-    EventDispatcher::shared().removeAll();
-    EventDispatcher::shared().forgetTouches();
+    engine::actions().clear();
+    engine::scheduler().clear();
+    engine::events().removeAll();
+    engine::events().forgetTouches();
     view_.reset();
     displayStats_ = false;
     accelerometer_ = false;
@@ -282,10 +278,10 @@ void Director::reset() {
     renderer_ = nullptr;
     renderEveryFrame_ = false;
     afterRender_.clear();
-    ScreenCapture::shared().reset();
+    engine::capture().reset();
     ended_ = false;
     endReason_.clear();
-    Trace::shared().setTime(0);
+    engine::trace().setTime(0);
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 // Director: the view (design resolution, exact fit), the frame loop and the running scene.
 //
-//   auto& d = Director::shared();
+//   auto& d = engine::director();
 //   d.setDesignResolution({960, 640});
 //   d.runWithScene(std::move(first));        // enter and ready at once, no fade
 //   d.replaceScene(std::move(next), 0.5f);   // fade through black; takes effect next frame
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/input/event_dispatcher.h"
 
@@ -39,8 +40,6 @@ enum class TouchPhase { began, moved, ended, cancelled };
 
 class Director {
 public:
-    static Director& shared();
-
     // ---- view ----
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> view) { view_ = std::move(view); }

@@ -4,11 +4,6 @@
 
 namespace engine {
 
-Trace& Trace::shared() {
-    static Trace trace;
-    return trace;
-}
-
 bool Trace::open(const std::string& path) {
     close();
     if (path == "-") {

@@ -1,9 +1,9 @@
 // Event trace: one JSON object a line, each with "t" (simulated seconds, 3 decimals) and "ev".
 //
 // The headless runner opens the trace on a file or standard output; tests capture it in memory.
-//   engine::Trace::shared().openMemory();
-//   engine::Trace::shared().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
-//   auto evs = engine::Trace::shared().events("music");
+//   engine::trace().openMemory();
+//   engine::trace().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
+//   auto evs = engine::trace().events("music");
 // Emitting while the trace is closed costs one branch and records nothing. A file that cannot be
 // opened makes open() return false. Main thread only.
 #pragma once
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "engine/core/engine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +20,6 @@ namespace engine {
 
 class Trace {
 public:
-    static Trace& shared();
-
     // Writes to `path` ("-" is standard output). False if the file cannot be opened.
     bool open(const std::string& path);
     // Keeps every event in memory (tests); events() returns them.

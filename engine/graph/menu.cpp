@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/engine.h"
 #include "engine/graph/sprite.h"
 #include "engine/input/event_dispatcher.h"
 
@@ -9,13 +10,16 @@ namespace engine {
 
 // ---- MenuButton ----
 
-std::unique_ptr<MenuButton> MenuButton::create(const std::string& normalFile,
-                                               const std::string& pressedFile, Callback callback) {
-    return create(Sprite::create(normalFile), Sprite::create(pressedFile), std::move(callback));
+std::unique_ptr<MenuButton> std::make_unique<MenuButton>(const std::string& normalFile,
+                                                         const std::string& pressedFile,
+                                                         Callback callback) {
+    return create(std::make_unique<Sprite>(normalFile), std::make_unique<Sprite>(pressedFile),
+                  std::move(callback));
 }
 
-std::unique_ptr<MenuButton> MenuButton::create(std::unique_ptr<Node> normal,
-                                               std::unique_ptr<Node> pressed, Callback callback) {
+std::unique_ptr<MenuButton> std::make_unique<MenuButton>(std::unique_ptr<Node> normal,
+                                                         std::unique_ptr<Node> pressed,
+                                                         Callback callback) {
     return std::make_unique<MenuButton>(std::move(normal), std::move(pressed), std::move(callback));
 }
 
@@ -72,7 +76,7 @@ void MenuButton::activate() {
 
 // ---- Menu ----
 
-std::unique_ptr<Menu> Menu::create(std::unique_ptr<MenuButton> button) {
+std::unique_ptr<Menu> std::make_unique<Menu>(std::unique_ptr<MenuButton> button) {
     auto menu = std::make_unique<Menu>();
     menu->addButton(std::move(button));
     return menu;
@@ -94,13 +98,13 @@ void Menu::setEnabled(bool enabled) {
 
 void Menu::onEnter() {
     Node::onEnter();
-    auto listener = TouchListener::create();
+    auto listener = std::make_unique<TouchListener>();
     listener->swallow = true;
     listener->onBegan = [this](const Touch& t) { return touchBegan(t); };
     listener->onMoved = [this](const Touch& t) { touchMoved(t); };
     listener->onEnded = [this](const Touch& t) { touchEnded(t); };
     listener->onCancelled = [this](const Touch& t) { touchCancelled(t); };
-    auto& events = EventDispatcher::shared();
+    auto& events = engine::events();
     listener_ = ListenerHandle(events, events.addTouchListener(std::move(listener), this));
 }
 

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-std::unique_ptr<EdgeBoxNode> EdgeBoxNode::create(const EdgeBoxDef& def) {
+std::unique_ptr<EdgeBoxNode> std::make_unique<EdgeBoxNode>(const EdgeBoxDef& def) {
     return std::make_unique<EdgeBoxNode>(def);
 }
 

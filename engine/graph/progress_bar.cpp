@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
 
-std::unique_ptr<ProgressBar> ProgressBar::create(const std::string& imageFile) {
-    return create(TextureCache::shared().get(imageFile));  // the cache logs a missing file
+std::unique_ptr<ProgressBar> std::make_unique<ProgressBar>(const std::string& imageFile) {
+    return create(engine::textures().get(imageFile));  // the cache logs a missing file
 }
 
-std::unique_ptr<ProgressBar> ProgressBar::create(std::shared_ptr<Texture> texture) {
+std::unique_ptr<ProgressBar> std::make_unique<ProgressBar>(std::shared_ptr<Texture> texture) {
     auto bar = std::make_unique<ProgressBar>();
     bar->texture_ = std::move(texture);
     bar->setContentSize(bar->texture_ ? bar->texture_->size() : Size{});

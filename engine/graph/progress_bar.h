@@ -3,7 +3,7 @@
 //
 //   auto* bar = layer->addChild(engine::ProgressBar::create("loadingBar.png"));
 //   bar->setPercentage(40);                                   // the left 40 % shows
-//   bar->runAction(engine::ProgressTo::create(2.0f, 100));   // fills on to 100 % (actions.h)
+//   bar->run(engine::progressTo(2.0f, 100));   // fills on to 100 % (actions.h)
 // Content size is the image's size; the anchor is the centre, as for a Sprite. A missing image
 // gives a bar without picture and size zero (the texture cache logs one line naming the file).
 // Percentages outside 0..100 are clamped. Main thread only.

@@ -1,16 +1,17 @@
 #include "engine/graph/scene.h"
 
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 
 namespace engine {
 
-std::unique_ptr<Scene> Scene::create() {
+std::unique_ptr<Scene> std::make_unique<Scene>() {
     auto scene = std::make_unique<Scene>();
-    scene->setContentSize(Director::shared().visibleSize());
+    scene->setContentSize(engine::director().visibleSize());
     return scene;
 }
 
-std::unique_ptr<Scene> Scene::createWithPhysics() {
+std::unique_ptr<Scene> std::make_unique<Scene>(WithPhysics::yes) {
     auto scene = create();
     scene->physics_ = std::make_unique<PhysicsWorld>();
     return scene;
@@ -21,7 +22,7 @@ std::string_view Scene::className() const {
 }
 
 bool Layer::init() {
-    setContentSize(Director::shared().visibleSize());
+    setContentSize(engine::director().visibleSize());
     return true;
 }
 

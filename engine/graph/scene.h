@@ -2,13 +2,14 @@
 // class (one per scene), the scene's only child, whose set-up may fail.
 //
 //   auto scene = engine::makeScene<MainMenu>(engine::WithPhysics::yes);   // null if set-up failed
-//   Director::shared().replaceScene(std::move(scene));
+//   engine::director().replaceScene(std::move(scene));
 // A scene's trace name is its layer's class name. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
+#include "engine/core/engine.h"
 #include "engine/graph/node.h"
 #include "engine/graph/physics.h"
 

@@ -5,11 +5,6 @@
 
 namespace engine {
 
-SceneRegistry& SceneRegistry::shared() {
-    static SceneRegistry registry;
-    return registry;
-}
-
 const SceneRegistry::Factory* SceneRegistry::target(const std::string& className) const {
     auto it = factories_.find(className);
     if (it != factories_.end()) return &it->second;

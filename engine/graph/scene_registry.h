@@ -1,8 +1,8 @@
 // SceneRegistry: the game's scene factories by layer class name, for the scene switches that name
 // their target (a scene not yet part of the game) and the runner's --start.
 //
-//   SceneRegistry::shared().add<MainMenu>();          // key MainMenu::kClassName,
-//   MainMenu::createScene const auto* build = SceneRegistry::shared().target("MainMenu");   // null
+//   engine::sceneRegistry().add<MainMenu>();          // key MainMenu::kClassName,
+//   MainMenu::createScene const auto* build = engine::sceneRegistry().target("MainMenu");   // null
 //   (logged) if unknown if (build) { /* the leaving steps */ runScene((*build)()); }
 //
 // The key is the layer class's own name (`kClassName`, which its className() returns), so the
@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "engine/core/engine.h"
 
 namespace engine {
 
@@ -25,7 +26,6 @@ class Scene;
 class SceneRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
-    static SceneRegistry& shared();
 
     // Registers L::createScene under L::kClassName.
     template <class L>

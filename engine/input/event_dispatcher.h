@@ -1,9 +1,9 @@
 // EventDispatcher: hands touches, key releases and acceleration samples to listeners, in the order
 // the player sees the screen: the node drawn on top first.
 //
-//   auto l = engine::TouchListener::create();
+//   auto l = std::make_unique<engine::TouchListener>();
 //   l->onBegan = [](const engine::Touch& t) { return hit(t.location); };  // true: claimed
-//   engine::EventDispatcher::shared().addTouchListener(std::move(l), this);  // bound to this node
+//   engine::events().addTouchListener(std::move(l), this);  // bound to this node
 //   keys_ = engine::ListenerHandle(events, events.addKeyboardListenerFixed(std::move(k), 3));
 //
 // Listeners belong to the dispatcher. The add calls return a ListenerId: a slot index and the
@@ -49,6 +49,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/input/touch.h"
 
@@ -171,8 +172,6 @@ struct AccelerationListener : EventListener {
 
 class EventDispatcher {
 public:
-    // The one dispatcher of the game (never destroyed, so nodes may unregister at exit).
-    static EventDispatcher& shared();
     EventDispatcher() = default;
     ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;

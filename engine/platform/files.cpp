@@ -42,11 +42,6 @@ std::optional<Container> readWhole(const std::string& path) {
 
 }  // namespace
 
-Files& Files::shared() {
-    static Files files;
-    return files;
-}
-
 Files::Files() : writable_(defaultWritableDir()) {
 #ifdef MINIMART_ASSETS_DIR
     root_ = withSlash(MINIMART_ASSETS_DIR);

@@ -2,9 +2,9 @@
 //
 // Names the game passes ("sounds/selection.mp3", "mainScene.csb") are looked up under the resource
 // root first, then under each search path in the order they were added:
-//   engine::Files::shared().setResourceRoot("/usr/share/minimart/assets");
-//   engine::Files::shared().addSearchPath("res");               // relative to the root
-//   auto text = engine::Files::shared().readText("mainScene.csb");
+//   engine::files().setResourceRoot("/usr/share/minimart/assets");
+//   engine::files().addSearchPath("res");               // relative to the root
+//   auto text = engine::files().readText("mainScene.csb");
 // Nothing is cached: every lookup asks the file system, so files written or downloaded while the
 // game runs are found at once. A name that is not found gives "" / std::nullopt and logs nothing:
 // the caller knows what the file was for and logs one line naming it. Names come from the game's
@@ -17,14 +17,12 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "engine/core/engine.h"
 
 namespace engine {
 
 class Files {
 public:
-    // The one instance the game uses.
-    static Files& shared();
-
     Files();
 
     // ---- where resources are looked up ----

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
@@ -108,7 +109,7 @@ std::string toUtf8(JNIEnv* env, jstring text) {
 
 void traceCall(const std::string& method, const std::string& sig, const std::vector<int>& args,
                bool found) {
-    Trace::shared().emit("java",
+    engine::trace().emit("java",
                          {{"method", method}, {"sig", sig}, {"args", args}, {"found", found}});
 }
 
@@ -139,11 +140,6 @@ void reportMissingActivity(JNIEnv* env, const JavaBridgeSettings& settings) {
 std::string javaClassPathFromEnvironment() {
     const char* value = std::getenv("MINIMART_JAVA_CLASSPATH");
     return value != nullptr ? value : "";
-}
-
-JavaBridge& JavaBridge::shared() {
-    static JavaBridge bridge;
-    return bridge;
 }
 
 bool JavaBridge::start(const JavaBridgeSettings& settings) {

@@ -1,8 +1,8 @@
 // Java bridge: calls static methods of the app's Java activity class by name and JNI signature.
 //
-//   engine::JavaBridge::shared().start({.classPath = engine::javaClassPathFromEnvironment()});
-//   engine::JavaBridge::shared().callStaticVoid("showAd", "(I)V", {2});
-//   auto id = engine::JavaBridge::shared().callStaticString("getUniqueID", "()Ljava/lang/String;");
+//   engine::javaBridge().start({.classPath = engine::javaClassPathFromEnvironment()});
+//   engine::javaBridge().callStaticVoid("showAd", "(I)V", {2});
+//   auto id = engine::javaBridge().callStaticString("getUniqueID", "()Ljava/lang/String;");
 // On Android the platform glue hands over the main thread's JNI environment with attach(). On the
 // desktop start() runs an embedded JVM on the class path of a build of the activity; with no class
 // path there is no activity and every call is skipped.
@@ -20,6 +20,7 @@
 #pragma once
 
 #include <jni.h>
+#include "engine/core/engine.h"
 
 #include <optional>
 #include <string>
@@ -39,9 +40,6 @@ std::string javaClassPathFromEnvironment();
 
 class JavaBridge {
 public:
-    // The process's bridge, used by the game.
-    static JavaBridge& shared();
-
     // A bridge with no activity: every call is skipped (tests may make their own).
     JavaBridge() = default;
     JavaBridge(const JavaBridge&) = delete;

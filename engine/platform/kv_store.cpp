@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
@@ -78,11 +79,6 @@ fs::path moveAside(const std::string& file, std::string& why) {
 }
 
 }  // namespace
-
-KeyValueStore& KeyValueStore::shared() {
-    static KeyValueStore store;
-    return store;
-}
 
 KeyValueStore::KeyValueStore() {
     useMemory();
@@ -293,17 +289,17 @@ void KeyValueStore::write(const std::string& key, Type type, int32_t number,
 }
 
 void KeyValueStore::setBool(const std::string& key, bool v) {
-    Trace::shared().emit("store", {{"key", key}, {"value", v}});
+    engine::trace().emit("store", {{"key", key}, {"value", v}});
     write(key, Type::Bool, v ? 1 : 0, nullptr);
 }
 
 void KeyValueStore::setInt(const std::string& key, int32_t v) {
-    Trace::shared().emit("store", {{"key", key}, {"value", v}});
+    engine::trace().emit("store", {{"key", key}, {"value", v}});
     write(key, Type::Int, v, nullptr);
 }
 
 void KeyValueStore::setString(const std::string& key, const std::string& v) {
-    Trace::shared().emit("store", {{"key", key}, {"value", v}});
+    engine::trace().emit("store", {{"key", key}, {"value", v}});
     write(key, Type::String, 0, &v);
 }
 
@@ -319,7 +315,7 @@ nlohmann::json KeyValueStore::parseText(const std::string& text) {
 
 void KeyValueStore::setFromText(const std::string& key, const std::string& text) {
     nlohmann::json value = parseText(text);
-    Trace::shared().emit("set", {{"key", key}, {"value", value}});
+    engine::trace().emit("set", {{"key", key}, {"value", value}});
     if (value.is_boolean()) {
         write(key, Type::Bool, value.get<bool>() ? 1 : 0, nullptr);
     } else if (value.is_number_integer()) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/files.h"
@@ -24,13 +25,8 @@ bool savePng(const Surface& frame, const std::string& fullPath) {
     return ok;
 }
 
-ScreenCapture& ScreenCapture::shared() {
-    static ScreenCapture capture;
-    return capture;
-}
-
 void ScreenCapture::request(std::string fileName, Completion done) {
-    requests_.push_back({Files::shared().writableDir() + fileName, std::move(done)});
+    requests_.push_back({engine::files().writableDir() + fileName, std::move(done)});
 }
 
 void ScreenCapture::captureFrame(const Surface& frame) {
@@ -46,7 +42,7 @@ void ScreenCapture::runCompletions() {
     std::vector<Result> results;
     results.swap(results_);
     for (Result& r : results) {
-        Trace::shared().emit("capture", {{"file", r.fullPath}, {"ok", r.ok}});
+        engine::trace().emit("capture", {{"file", r.fullPath}, {"ok", r.ok}});
         if (r.done) r.done(r.ok, r.fullPath);
     }
 }

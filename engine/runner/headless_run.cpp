@@ -10,6 +10,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scheduler.h"
@@ -75,10 +76,10 @@ public:
     }
 
 private:
-    Director& director() { return Director::shared(); }
+    Director& director() { return engine::director(); }
 
     bool limitReached() const {
-        return options_.seconds && Director::shared().time() >= *options_.seconds - 1e-9;
+        return options_.seconds && engine::director().time() >= *options_.seconds - 1e-9;
     }
 
     // One frame of the simulated clock; false when the run has to stop.
@@ -152,7 +153,7 @@ private:
     void waitNet(const ScriptCommand& c) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::duration<double>(c.seconds);
-        auto& scheduler = Scheduler::shared();
+        auto& scheduler = engine::scheduler();
         while (!outcome_) {
             if (scheduler.outstandingWork() > 0) {
                 // The clock is held while answers are on their way.
@@ -228,7 +229,7 @@ private:
                 frame();
                 break;
             case K::set:
-                KeyValueStore::shared().setFromText(c.name, c.value);
+                engine::store().setFromText(c.name, c.value);
                 break;
             case K::waitNet:
                 waitNet(c);
@@ -237,11 +238,11 @@ private:
                 shot(c);
                 break;
             case K::background:
-                Trace::shared().emit("background");
+                engine::trace().emit("background");
                 if (auto* app = Application::instance()) app->didEnterBackground();
                 break;
             case K::foreground:
-                Trace::shared().emit("foreground");
+                engine::trace().emit("foreground");
                 if (auto* app = Application::instance()) app->willEnterForeground();
                 break;
             case K::quit:

@@ -12,6 +12,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/trace.h"
@@ -44,8 +45,8 @@ bool hasDisplay() {
 }
 
 int finish(const Outcome& outcome) {
-    Trace::shared().emit("exit", {{"status", outcome.status}, {"reason", outcome.reason}});
-    Trace::shared().close();
+    engine::trace().emit("exit", {{"status", outcome.status}, {"reason", outcome.reason}});
+    engine::trace().close();
     return outcome.status;
 }
 
@@ -77,7 +78,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
             "without one");
         return 2;
     }
-    if (!options.traceFile.empty() && !Trace::shared().open(options.traceFile)) {
+    if (!options.traceFile.empty() && !engine::trace().open(options.traceFile)) {
         fail("--trace: cannot write '" + options.traceFile + "'");
         return 2;
     }
@@ -96,31 +97,31 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         }
         script = std::move(std::get<Script>(parsedScript));
     }
-    if (!options.startScene.empty() && !SceneRegistry::shared().has(options.startScene)) {
+    if (!options.startScene.empty() && !engine::sceneRegistry().has(options.startScene)) {
         fail("--start: no scene '" + options.startScene + "'");
         return finish({2, "error"});
     }
 
     // Services, before the game's first line runs.
-    Files::shared().setResourceRoot(options.assetsDir.empty() ? MINIMART_ASSETS_DIR
+    engine::files().setResourceRoot(options.assetsDir.empty() ? MINIMART_ASSETS_DIR
                                                               : options.assetsDir);
     const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    Files::shared().setWritableDir(dataDir);
-    KeyValueStore::shared().open(Files::shared().writableDir() + kStoreFile);
+    engine::files().setWritableDir(dataDir);
+    engine::store().open(engine::files().writableDir() + kStoreFile);
     Random::seed(options.seedGiven || headless
                      ? options.seed
                      : static_cast<std::uint32_t>(
                            std::chrono::system_clock::now().time_since_epoch().count()));
-    UrlOpener::shared().setHeadless(headless);
+    engine::urlOpener().setHeadless(headless);
     if (headless) {
-        AudioEngine::shared().openHeadless();
+        engine::audio().openHeadless();
     } else {
-        AudioEngine::shared().openDevice();
+        engine::audio().openDevice();
     }
     std::string classPath = options.javaClassPath;
     if (classPath.empty()) classPath = javaClassPathFromEnvironment();
-    if (!classPath.empty()) JavaBridge::shared().start({.classPath = classPath});
-    for (const auto& [key, value] : options.sets) KeyValueStore::shared().setFromText(key, value);
+    if (!classPath.empty()) engine::javaBridge().start({.classPath = classPath});
+    for (const auto& [key, value] : options.sets) engine::store().setFromText(key, value);
 
     if (hooks.applyOptions) hooks.applyOptions(options);
     if (hooks.nativeStart) hooks.nativeStart();
@@ -135,7 +136,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     std::unique_ptr<SdlRenderer> renderer;
     if (headless) {
         renderer = SdlRenderer::offscreen();
-        Director::shared().setRenderer(renderer.get(), false);
+        engine::director().setRenderer(renderer.get(), false);
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
@@ -157,11 +158,11 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
             return finish({2, "error"});
         }
         renderer = SdlRenderer::forWindow(window);
-        Director::shared().setRenderer(renderer.get(), true);
+        engine::director().setRenderer(renderer.get(), true);
     }
 
     app->didFinishLaunching();
-    if (View* view = Director::shared().view(); view && window) {
+    if (View* view = engine::director().view(); view && window) {
         SDL_SetWindowTitle(window, ("Minimart (" + view->name + ")").c_str());
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
@@ -171,9 +172,9 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         // Entered as the game's own switches enter a scene: the leaving steps of the one it
         // replaces first, so that no listener of the title screen outlives it; then the build.
         if (hooks.leaveScene) hooks.leaveScene();
-        auto scene = SceneRegistry::shared().create(options.startScene);
+        auto scene = engine::sceneRegistry().create(options.startScene);
         if (scene) {
-            Director::shared().replaceSceneNow(std::move(scene));
+            engine::director().replaceSceneNow(std::move(scene));
         } else {
             log("--start: the set-up of %s failed", options.startScene.c_str());
         }
@@ -186,12 +187,12 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         outcome = runDesktop(window);
     }
     const int status = finish(outcome);
-    Director::shared().setRenderer(nullptr, false);
-    Director::shared().reset();
+    engine::director().setRenderer(nullptr, false);
+    engine::director().reset();
     renderer.reset();
     if (window) SDL_DestroyWindow(window);
-    AudioEngine::shared().close();
-    KeyValueStore::shared().close();
+    engine::audio().close();
+    engine::store().close();
     return status;
 }
 

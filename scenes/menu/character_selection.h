@@ -27,7 +27,7 @@ public:
 
     bool init() override;
     void onEnter() override;
-    void onEnterTransitionDidFinish() override;
+    void onReady() override;
     // The scene's name in the registry, the trace and scripts.
     static constexpr std::string_view kClassName = "GamePlayScenceSelection";
     std::string_view className() const override { return kClassName; }

@@ -8,6 +8,7 @@
 
 #include "common/keys.h"
 #include "engine/content/particle_system.h"
+#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
@@ -29,10 +30,10 @@ protected:
     // Switches to the scene and runs until its entry transition has finished.
     GamePlayScenceSelection* enterSelection() {
         entered = enterByFade(GamePlayScenceSelection::createScene());
-        while (runningName() != "GamePlayScenceSelection" && Director::shared().time() < 3) {
+        while (runningName() != "GamePlayScenceSelection" && engine::director().time() < 3) {
             frames(1);
         }
-        readyAt = Director::shared().time();
+        readyAt = engine::director().time();
         return layer();
     }
     static GamePlayScenceSelection* layer() {
@@ -86,7 +87,7 @@ TEST_F(CharacterSelectionTest, SetUpPlacesTheButtonsAndHoldsTheEffectsAndTimelin
 
     // Still stopped once the scene runs: nothing here starts the two dress-up effects, and the
     // burst waits for a finger.
-    Director::shared().runWithScene(std::move(scene));
+    engine::director().runWithScene(std::move(scene));
     frames(10);
     struct Expected {
         const char* file;
@@ -180,8 +181,8 @@ TEST_F(CharacterSelectionTest, EveryTouchRestartsTheBurstUnderTheFinger) {
         }
         EXPECT_EQ(probeBegan, 0);               // claimed and swallowed
         EXPECT_EQ(events("scene").size(), 2u);  // the two of the way in
-        Director::shared().reset();
-        Trace::shared().clear();
+        engine::director().reset();
+        engine::trace().clear();
         probeBegan = 0;
     }
 }
@@ -194,7 +195,7 @@ TEST_F(CharacterSelectionTest, HomeGoesBackToTheTitleScreenAndTheIntroNeverPlays
     ListenerId probe = addProbe();
     const std::size_t from = mark();
     down(centreOf("home"));
-    EXPECT_FALSE(Director::shared().ended()) << "the tap on home ended the game";
+    EXPECT_FALSE(engine::director().ended()) << "the tap on home ended the game";
 
     const auto seen = reactionsFrom(from);
     ASSERT_GE(seen.size(), 5u);
@@ -221,7 +222,7 @@ TEST_F(CharacterSelectionTest, EachGirlLeavesForTheBoardsOrLeavesTheSceneWorking
     const std::vector<std::string> keepsIntro = {"stop_effects", "store touchState=false", kTap};
     const std::vector<std::string> stopsIntro = {"store touchState=false", "stop_effects", kTap};
     const std::string boards = GamePlayScenceSelection::kBoardsScene;
-    const bool switches = SceneRegistry::shared().has(boards);
+    const bool switches = engine::sceneRegistry().has(boards);
     struct Case {
         const char* girl;
         const std::vector<std::string>& steps;
@@ -256,8 +257,8 @@ TEST_F(CharacterSelectionTest, EachGirlLeavesForTheBoardsOrLeavesTheSceneWorking
         EXPECT_EQ(written, switches ? std::vector<std::string>{"store touchState=false"}
                                     : std::vector<std::string>{});
         if (switches) {
-            Director::shared().reset();
-            Trace::shared().clear();
+            engine::director().reset();
+            engine::trace().clear();
             continue;
         }
 
@@ -272,8 +273,8 @@ TEST_F(CharacterSelectionTest, EachGirlLeavesForTheBoardsOrLeavesTheSceneWorking
                   (std::vector<std::string>{"particle " + std::string(kBurst)}));
         EXPECT_TRUE(eventsFrom(from, "scene").empty());
         EXPECT_EQ(runningName(), "GamePlayScenceSelection");
-        Director::shared().reset();
-        Trace::shared().clear();
+        engine::director().reset();
+        engine::trace().clear();
     }
 }
 
@@ -292,7 +293,7 @@ TEST_F(CharacterSelectionTest, APointInsideTwoButtonsTriggersBothInOrder) {
 
     const std::size_t from = mark();
     down(home);
-    EXPECT_FALSE(Director::shared().ended()) << "the tap on home ended the game";
+    EXPECT_FALSE(engine::director().ended()) << "the tap on home ended the game";
     const auto seen = reactionsFrom(from);
     ASSERT_GE(seen.size(), 4u);
     // home's steps, the title screen built and asked for, then character1's steps.
@@ -303,7 +304,7 @@ TEST_F(CharacterSelectionTest, APointInsideTwoButtonsTriggersBothInOrder) {
     ASSERT_NE(request, seen.end());
     // character1's steps follow only if the board selection exists; its own request would then
     // replace the title screen's.
-    if (SceneRegistry::shared().has(GamePlayScenceSelection::kBoardsScene)) {
+    if (engine::sceneRegistry().has(GamePlayScenceSelection::kBoardsScene)) {
         EXPECT_EQ(std::vector<std::string>(request + 1, request + 4),
                   (std::vector<std::string>{"stop_effects", "store touchState=false", kTap}));
         return;

@@ -20,6 +20,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/content/texture.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/node.h"
@@ -43,25 +44,25 @@ protected:
                ("minimart_game_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        auto& files = engine::Files::shared();
+        auto& files = engine::files();
         oldRoot_ = files.resourceRoot();
         oldPaths_ = files.searchPaths();
         files.setResourceRoot(dir_.string());
         files.clearSearchPaths();
         files.setWritableDir(dir_.string());
-        engine::Director::shared().reset();
-        engine::Trace::shared().openMemory();
-        ASSERT_TRUE(engine::KeyValueStore::shared().open((dir_ / "store.sqlite").string()));
-        engine::AudioEngine::shared().openHeadless();
-        engine::TextureCache::shared().removeAll();
+        engine::director().reset();
+        engine::trace().openMemory();
+        ASSERT_TRUE(engine::store().open((dir_ / "store.sqlite").string()));
+        engine::audio().openHeadless();
+        engine::textures().removeAll();
     }
 
     void TearDown() override {
-        engine::Director::shared().reset();  // listeners, fingers down, scenes, actions
-        engine::TextureCache::shared().removeAll();
-        engine::KeyValueStore::shared().close();
-        engine::Trace::shared().close();
-        auto& files = engine::Files::shared();
+        engine::director().reset();  // listeners, fingers down, scenes, actions
+        engine::textures().removeAll();
+        engine::store().close();
+        engine::trace().close();
+        auto& files = engine::files();
         files.setResourceRoot(oldRoot_);
         files.clearSearchPaths();
         for (const std::string& p : oldPaths_) files.addSearchPath(p);
@@ -77,19 +78,17 @@ protected:
 
     // Runs `count` frames of 1/30 s.
     void frames(int count) {
-        for (int i = 0; i < count; ++i) engine::Director::shared().frame(kFrame);
+        for (int i = 0; i < count; ++i) engine::director().frame(kFrame);
     }
     // Runs frames until the clock has reached `t` seconds (within a hair of rounding).
     void runUntil(double t) {
-        while (engine::Director::shared().time() < t - 1e-6) frames(1);
+        while (engine::director().time() < t - 1e-6) frames(1);
     }
 
     static std::vector<nlohmann::json> events(std::string_view ev) {
-        return engine::Trace::shared().events(ev);
+        return engine::trace().events(ev);
     }
-    static const std::vector<nlohmann::json>& allEvents() {
-        return engine::Trace::shared().events();
-    }
+    static const std::vector<nlohmann::json>& allEvents() { return engine::trace().events(); }
     // Index in the whole trace of the first event matching `pred`, or -1.
     static long indexOf(const std::function<bool(const nlohmann::json&)>& pred) {
         const auto& all = allEvents();

@@ -6,6 +6,7 @@
 
 #include "app/app_delegate.h"
 #include "common/keys.h"
+#include "engine/core/engine.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
@@ -29,9 +30,9 @@ protected:
     }
     // Runs frames until `name` has finished its entry transition; false after 5 s.
     bool untilReady(const std::string& name) {
-        const double until = Director::shared().time() + 5;
-        while (Director::shared().time() < until) {
-            if (runningName() == name && !Director::shared().inTransition()) return true;
+        const double until = engine::director().time() + 5;
+        while (engine::director().time() < until) {
+            if (runningName() == name && !engine::director().inTransition()) return true;
             frames(1);
         }
         return false;
@@ -64,7 +65,7 @@ TEST_F(SceneSwitchTest, TheSelectionsExitDialogAnswersAfterAVisitOfTheTitleScree
         runUntil(1.0);
         tap(centreOf("playBtn"));
         ASSERT_TRUE(untilReady("GamePlayScenceSelection"));
-        runUntil(Director::shared().time() + 1);
+        runUntil(engine::director().time() + 1);
         back();
         frames(20);
         ASSERT_NE(exitDialogOf(), nullptr);
@@ -75,23 +76,23 @@ TEST_F(SceneSwitchTest, TheSelectionsExitDialogAnswersAfterAVisitOfTheTitleScree
         if (button == std::string("no")) {
             EXPECT_EQ(dialogAnims(from), std::vector<std::string>{"exitOut"});
             EXPECT_FALSE(exitDialogOf()->isOpen());
-            EXPECT_FALSE(Director::shared().ended());
+            EXPECT_FALSE(engine::director().ended());
         } else {
-            EXPECT_TRUE(Director::shared().ended());
-            EXPECT_EQ(Director::shared().endReason(), "dialog");
+            EXPECT_TRUE(engine::director().ended());
+            EXPECT_EQ(engine::director().endReason(), "dialog");
         }
-        Director::shared().reset();
-        Trace::shared().clear();
+        engine::director().reset();
+        engine::trace().clear();
     }
 }
 
 // Every name in the registry is its layer's own class name: what a switch asks for is what the
 // trace and the scripts call the scene.
 TEST_F(SceneSwitchTest, EachRegisteredSceneIsKeyedByItsLayersClassName) {
-    const auto names = SceneRegistry::shared().names();
+    const auto names = engine::sceneRegistry().names();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
-        auto scene = SceneRegistry::shared().create(name);
+        auto scene = engine::sceneRegistry().create(name);
         ASSERT_NE(scene, nullptr) << name;
         EXPECT_EQ(scene->className(), name);
     }
@@ -117,21 +118,21 @@ TEST_F(SceneSwitchTest, EverySwitchReachesItsTargetOrLeavesTheSceneWorking) {
     for (const std::string_view shop :
          {GamePlaySceneGroceryShopping::kClassName, GamePlaySceneVegnFruitsShopping::kClassName,
           GamePlaySceneCrockeryShopping::kClassName}) {
-        auto scene = SceneRegistry::shared().create(std::string(shop));
+        auto scene = engine::sceneRegistry().create(std::string(shop));
         ASSERT_NE(scene, nullptr) << shop;
         const auto* layer = dynamic_cast<ShoppingScene*>(scene->children()[0].get());
         ASSERT_NE(layer, nullptr) << shop;
         buttons.push_back({std::string(shop), "home", ShoppingScene::kHomeScene});
         buttons.push_back({std::string(shop), "next", layer->data().nextTarget});
-        Trace::shared().clear();
+        engine::trace().clear();
     }
 
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.scene + " " + b.node + " -> " + b.target);
-        ASSERT_TRUE(SceneRegistry::shared().has(b.scene));
-        enterByFade(SceneRegistry::shared().create(b.scene));
+        ASSERT_TRUE(engine::sceneRegistry().has(b.scene));
+        enterByFade(engine::sceneRegistry().create(b.scene));
         ASSERT_TRUE(untilReady(b.scene));
-        runUntil(Director::shared().time() + 3);  // the girls are in, the shops' intros over
+        runUntil(engine::director().time() + 3);  // the girls are in, the shops' intros over
         const auto missing = [&](std::size_t from) {
             std::size_t n = 0;
             for (const auto& e : eventsFrom(from, "log")) {
@@ -142,7 +143,7 @@ TEST_F(SceneSwitchTest, EverySwitchReachesItsTargetOrLeavesTheSceneWorking) {
 
         const std::size_t from = mark();
         tap(centreOf(b.node));
-        if (SceneRegistry::shared().has(b.target)) {
+        if (engine::sceneRegistry().has(b.target)) {
             EXPECT_TRUE(untilReady(b.target));
             EXPECT_EQ(missing(from), 0u);
         } else {
@@ -153,8 +154,8 @@ TEST_F(SceneSwitchTest, EverySwitchReachesItsTargetOrLeavesTheSceneWorking) {
             EXPECT_EQ(missing(again), 1u) << "the second press found nobody listening";
             EXPECT_EQ(runningName(), b.scene);
         }
-        Director::shared().reset();
-        Trace::shared().clear();
+        engine::director().reset();
+        engine::trace().clear();
     }
 }
 

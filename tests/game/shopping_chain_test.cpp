@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene_registry.h"
 #include "tests/game/shopping_fixture.h"
@@ -303,7 +304,7 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
         // Home leaves, or, while the boards are not part of the game, does nothing: either way
         // the pop-up keeps waiting.
         {"home",
-         SceneRegistry::shared().has(kBoards)
+         engine::sceneRegistry().has(kBoards)
              ? std::vector<std::string>{"stop_effects", std::string("scene ") + kBoards + " 0.5"}
              : std::vector<std::string>{},
          false},
@@ -361,8 +362,8 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
             EXPECT_EQ(reactions(from), touchOnly());
             dropAtOnce(9);
         }
-        Director::shared().reset();
-        Trace::shared().clear();
+        engine::director().reset();
+        engine::trace().clear();
     }
 }
 

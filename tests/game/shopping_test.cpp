@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene_registry.h"
 #include "tests/game/shopping_fixture.h"
@@ -205,8 +206,8 @@ TEST_P(ShoppingEveryShop, LetGoOutsideTheCartGlidesHomeAndBlinksAgain) {
         EXPECT_TRUE(scene->isHeld(1));
         touch(TouchPhase::moved, centreOf("intersectDummy"));
         EXPECT_FALSE(scene->isEnabled(1));
-        Director::shared().reset();
-        Trace::shared().clear();
+        engine::director().reset();
+        engine::trace().clear();
     }
 }
 
@@ -311,7 +312,7 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
             runUntil(ready + 0.5);  // "characterIn" and item 1's turn to come
         }
         const std::string target = c.button == std::string("home") ? kBoards : data().nextTarget;
-        const bool switches = SceneRegistry::shared().has(target);
+        const bool switches = engine::sceneRegistry().has(target);
         const ListenerId probe = addProbe();
         const Vec2 p = centreOf(c.button);
 
@@ -339,8 +340,8 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
             down(centreOf(btn(turn)));
             EXPECT_TRUE(scene->isHeld(turn));
             EXPECT_EQ(runningName(), data().name);
-            Director::shared().reset();
-            Trace::shared().clear();
+            engine::director().reset();
+            engine::trace().clear();
             probeBegan = 0;
             continue;
         }
@@ -364,8 +365,8 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
             EXPECT_NE(ev, "particle") << e.dump();
         }
         EXPECT_EQ(runningName(), target);
-        Director::shared().reset();
-        Trace::shared().clear();
+        engine::director().reset();
+        engine::trace().clear();
         probeBegan = 0;
     }
 }
@@ -380,7 +381,7 @@ TEST_P(ShoppingEveryShop, AGlideUnderWayGoesOnAfterHome) {
     up(start + Vec2{0, -60});
     const double released = now();
     const std::size_t from = mark();
-    const bool switches = SceneRegistry::shared().has(kBoards);
+    const bool switches = engine::sceneRegistry().has(kBoards);
     tap(centreOf("home"));
     runUntil(released + 0.5 + kFrame);  // the glide is over, the fade is not
     EXPECT_TRUE(near(scene->item(1)->position(), start));
@@ -415,7 +416,7 @@ TEST_F(GroceryShoppingTest, NextOpensFruitAndVegetablesThroughAHalfSecondFade) {
     ASSERT_EQ(reactions(from).back(), "scene GamePlaySceneVegnFruitsShopping 0.5");
     // Fingers on next during the fade reach nothing: one switch only.
     while (runningName() != "GamePlaySceneVegnFruitsShopping" ||
-           Director::shared().inTransition()) {
+           engine::director().inTransition()) {
         ASSERT_LT(now(), tapped + 2);
         tap(next);
     }

@@ -1,4 +1,5 @@
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -31,7 +32,7 @@ struct Life {
 };
 
 std::string lastEvent() {
-    const auto& all = Trace::shared().events();
+    const auto& all = engine::trace().events();
     if (all.empty()) return "";
     const auto& e = all.back();
     std::string out = e["ev"].get<std::string>();
@@ -46,19 +47,19 @@ public:
     std::string_view className() const override { return name_; }
     void onEnter() override {
         life_->entered = true;
-        life_->enterFrame = Director::shared().frameCount();
+        life_->enterFrame = engine::director().frameCount();
         life_->eventBeforeEnter = lastEvent();
         Layer::onEnter();
     }
-    void onEnterTransitionDidFinish() override {
+    void onReady() override {
         life_->ready = true;
-        life_->readyFrame = Director::shared().frameCount();
+        life_->readyFrame = engine::director().frameCount();
         life_->eventBeforeReady = lastEvent();
-        Layer::onEnterTransitionDidFinish();
+        Layer::onReady();
     }
     void onExit() override {
         life_->exited = true;
-        life_->exitFrame = Director::shared().frameCount();
+        life_->exitFrame = engine::director().frameCount();
         Layer::onExit();
     }
 
@@ -68,7 +69,7 @@ private:
 };
 
 std::unique_ptr<Scene> sceneOf(const std::string& name, Life* life, Probe** layer = nullptr) {
-    auto scene = Scene::create();
+    auto scene = std::make_unique<Scene>();
     auto probe = std::make_unique<Probe>(name, life);
     if (!probe->init()) return nullptr;
     Probe* raw = scene->addChild(std::move(probe));
@@ -80,25 +81,25 @@ class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Director::shared().reset();
-        Trace::shared().openMemory();
+        engine::director().reset();
+        engine::trace().openMemory();
     }
     void TearDown() override {
-        Director::shared().reset();
+        engine::director().reset();
         // Fingers whose release was dropped in a fade must not outlive the reset.
-        EXPECT_EQ(EventDispatcher::shared().touchCount(), 0u);
-        Trace::shared().close();
+        EXPECT_EQ(engine::events().touchCount(), 0u);
+        engine::trace().close();
     }
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) Director::shared().frame(kFrame);
+        for (int i = 0; i < n; ++i) engine::director().frame(kFrame);
     }
     static std::vector<nlohmann::json> events(std::string_view ev) {
-        return Trace::shared().events(ev);
+        return engine::trace().events(ev);
     }
     // "ev scene" for the scene events, in order: scene (with its target), enter, ready.
     static std::vector<std::string> sceneEvents() {
         std::vector<std::string> out;
-        for (const auto& e : Trace::shared().events()) {
+        for (const auto& e : engine::trace().events()) {
             if (e["ev"] == "scene") {
                 out.push_back("scene " + e["to"].get<std::string>() + " " +
                               std::to_string(e["fade"].get<double>()).substr(0, 3));
@@ -108,7 +109,7 @@ protected:
         }
         return out;
     }
-    Director& director = Director::shared();
+    Director& director = engine::director();
     // The scenes' records outlive them: the last scene is destroyed only in TearDown.
     Life a, b, c, gone;
 };
@@ -126,7 +127,7 @@ TEST_F(DirectorTest, FirstSceneEntersAndIsReadyAtOnce) {
     EXPECT_FALSE(director.inTransition());
 
     // A scene without a layer is named after its own kind.
-    director.replaceSceneNow(Scene::create());
+    director.replaceSceneNow(std::make_unique<Scene>());
     EXPECT_EQ(events("enter").back()["scene"], "Scene");
     EXPECT_TRUE(a.exited && a.destroyed);
 }
@@ -145,8 +146,8 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         director.reset();
-        Trace::shared().openMemory();
-        EventDispatcher::shared().removeAll();
+        engine::trace().openMemory();
+        engine::events().removeAll();
         a = {};
         b = {};
         Probe* title = nullptr;
@@ -163,20 +164,19 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
             case From::betweenFrames:
                 break;
             case From::touchHandler: {
-                auto l = TouchListener::create();
+                auto l = std::make_unique<TouchListener>();
                 l->onBegan = [&](const Touch&) {
                     request();
                     return true;
                 };
-                EventDispatcher::shared().addTouchListener(std::move(l), title);
+                engine::events().addTouchListener(std::move(l), title);
                 break;
             }
             case From::action:
-                title->runAction(
-                    Sequence::create(Delay::create(2.5 * kFrame), Callback::create(request)));
+                title->run(sequence(delay(2.5 * kFrame), call(request)));
                 break;
             case From::update:
-                Scheduler::shared().scheduleUpdate(title, [&](double) {
+                engine::scheduler().scheduleUpdate(title, [&](double) {
                     if (director.frameCount() == 3) request();
                 });
                 break;
@@ -229,9 +229,9 @@ TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
     Probe* title = nullptr;
     Probe* board = nullptr;
     director.runWithScene(sceneOf("Title", &a, &title));
-    title->runAction(MoveBy::create(10.0, {300, 0}));  // 1 unit a frame
+    title->run(moveBy(10.0, {300, 0}));  // 1 unit a frame
     auto next = sceneOf("Board", &b, &board);
-    board->runAction(MoveBy::create(10.0, {0, 300}));  // waits until the scene enters
+    board->run(moveBy(10.0, {0, 300}));  // waits until the scene enters
     frames(1);
     director.replaceScene(std::move(next));
     frames(1);  // Board enters at the end of this frame, after the frame's actions
@@ -244,11 +244,11 @@ TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
     EXPECT_NEAR(title->position().x, 12, 1e-3);
     EXPECT_NEAR(board->position().y, 10, 1e-3);
 
-    const std::size_t before = ActionManager::shared().size();
+    const std::size_t before = engine::actions().size();
     frames(5);
     ASSERT_TRUE(b.ready);
     EXPECT_TRUE(a.destroyed);
-    EXPECT_EQ(ActionManager::shared().size(), before - 1);  // the title's move went with it
+    EXPECT_EQ(engine::actions().size(), before - 1);  // the title's move went with it
     frames(1);
     EXPECT_NEAR(board->position().y, 16, 1e-3);
 }
@@ -256,12 +256,12 @@ TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
 TEST_F(DirectorTest, InputIsDroppedDuringTheFadeNotDelayed) {
     director.runWithScene(sceneOf("Title", &a));
     int began = 0, keys = 0;
-    auto touch = TouchListener::create();
+    auto touch = std::make_unique<TouchListener>();
     touch->onBegan = [&](const Touch&) { return ++began > 0; };
-    EventDispatcher::shared().addTouchListenerFixed(std::move(touch), 1);
-    auto key = KeyboardListener::create();
+    engine::events().addTouchListenerFixed(std::move(touch), 1);
+    auto key = std::make_unique<KeyboardListener>();
     key->onKeyReleased = [&](KeyCode) { ++keys; };
-    EventDispatcher::shared().addKeyboardListenerFixed(std::move(key), 1);
+    engine::events().addKeyboardListenerFixed(std::move(key), 1);
 
     director.queueTouch(TouchPhase::began, 0, {10, 10});
     director.queueTouch(TouchPhase::ended, 0, {10, 10});
@@ -322,7 +322,7 @@ TEST_F(DirectorTest, NodesRemovedDuringAFrameAreDestroyedAtItsEnd) {
     director.runWithScene(sceneOf("Title", &a, &title));
     Probe* child = title->addChild(std::make_unique<Probe>("child", &gone));
     bool aliveAfterRemoval = false;
-    child->runAction(Callback::create([&] {
+    child->run(call([&] {
         child->removeFromParent();
         aliveAfterRemoval = !gone.destroyed;
     }));
@@ -336,7 +336,7 @@ TEST_F(DirectorTest, NodesRemovedDuringAFrameAreDestroyedAtItsEnd) {
 TEST_F(DirectorTest, ClockAdvancesWithoutFramesWhileStopped) {
     Probe* title = nullptr;
     director.runWithScene(sceneOf("Title", &a, &title));
-    title->runAction(MoveBy::create(1.0, {30, 0}));
+    title->run(moveBy(1.0, {30, 0}));
     director.stopAnimation();
     EXPECT_FALSE(director.isAnimating());
     director.advanceClock(0.5);
@@ -347,7 +347,7 @@ TEST_F(DirectorTest, ClockAdvancesWithoutFramesWhileStopped) {
     EXPECT_TRUE(director.isAnimating());
     frames(1);
     EXPECT_NEAR(title->position().x, 1, 1e-3);
-    EXPECT_NEAR(Trace::shared().time(), 0.5 + kFrame, 1e-9);
+    EXPECT_NEAR(engine::trace().time(), 0.5 + kFrame, 1e-9);
 }
 
 }  // namespace

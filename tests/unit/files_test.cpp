@@ -1,4 +1,5 @@
 #include "engine/platform/files.h"
+#include "engine/core/engine.h"
 
 #include <unistd.h>
 
@@ -153,11 +154,11 @@ TEST(FilesWritableDir, DefaultFollowsXdgDataHomeThenHome) {
 
 TEST(FilesWritableDir, UncreatableDirLogsOneLineNamingIt) {
     engine::setLogQuiet(true);
-    engine::Trace::shared().openMemory();
+    engine::trace().openMemory();
     engine::Files files;
     files.setWritableDir("/proc/minimart_cannot_exist");
-    auto logs = engine::Trace::shared().events("log");
-    engine::Trace::shared().close();
+    auto logs = engine::trace().events("log");
+    engine::trace().close();
     engine::setLogQuiet(false);
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("/proc/minimart_cannot_exist"),

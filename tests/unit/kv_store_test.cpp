@@ -1,4 +1,5 @@
 #include "engine/platform/kv_store.h"
+#include "engine/core/engine.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -81,7 +82,7 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 
 std::vector<std::string> logLines() {
     std::vector<std::string> lines;
-    for (const auto& e : engine::Trace::shared().events("log")) lines.push_back(e["msg"]);
+    for (const auto& e : engine::trace().events("log")) lines.push_back(e["msg"]);
     return lines;
 }
 
@@ -94,11 +95,11 @@ protected:
         dir_ = templ;
         file_ = (dir_ / "store.db").string();
         engine::setLogQuiet(true);
-        engine::Trace::shared().openMemory();
+        engine::trace().openMemory();
     }
     void TearDown() override {
         store_.close();
-        engine::Trace::shared().close();
+        engine::trace().close();
         engine::setLogQuiet(false);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -141,7 +142,7 @@ TEST_F(KeyValueStoreTest, KeepsEachTypeAcrossCloseAndOpen) {
     expectMissing(store_, "SOUNDON");
 
     // Game writes are traced as "store", each value with its JSON type.
-    auto evs = engine::Trace::shared().events("store");
+    auto evs = engine::trace().events("store");
     ASSERT_EQ(evs.size(), kValues.size());
     for (size_t i = 0; i < kValues.size(); ++i) {
         EXPECT_EQ(evs[i]["key"], kValues[i].first);
@@ -214,8 +215,8 @@ TEST_F(KeyValueStoreTest, TypesOutsideWritesFromText) {
         expectStored(store_, key, want);
     }
     // Outside writes are traced as "set", never as "store".
-    EXPECT_TRUE(engine::Trace::shared().events("store").empty());
-    auto evs = engine::Trace::shared().events("set");
+    EXPECT_TRUE(engine::trace().events("store").empty());
+    auto evs = engine::trace().events("set");
     ASSERT_EQ(evs.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(evs[i]["key"], "key" + std::to_string(i));
@@ -330,7 +331,7 @@ TEST_F(KeyValueStoreTest, SetsADamagedFileAsideAndStartsFresh) {
         fs::remove(file_);
         std::string bytes = bad.make(file_);
         writeBytes(file_, bytes);
-        engine::Trace::shared().clear();
+        engine::trace().clear();
 
         ASSERT_TRUE(store_.open(file_));
         expectMissing(store_, "key1");
@@ -352,7 +353,7 @@ TEST_F(KeyValueStoreTest, SetsADamagedFileAsideAndStartsFresh) {
         // reopen finds nothing to set aside.
         store_.setInt("fresh", 9);
         store_.close();
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         ASSERT_TRUE(store_.open(file_));
         expectStored(store_, "fresh", 9);
         EXPECT_TRUE(logLines().empty());
@@ -372,7 +373,7 @@ TEST_F(KeyValueStoreTest, UnusablePathFallsBackToMemory) {
     };
     for (const auto& path : cases) {
         SCOPED_TRACE(path);
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         EXPECT_FALSE(store_.open(path));
         EXPECT_EQ(store_.file(), "");
         auto lines = logLines();
@@ -396,7 +397,7 @@ TEST_F(KeyValueStoreTest, BusyFileIsHarmless) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    engine::Trace::shared().clear();
+    engine::trace().clear();
 
     store_.setInt("k", 2);
     EXPECT_EQ(store_.getInt("k", -1), -1);

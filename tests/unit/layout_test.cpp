@@ -1,4 +1,5 @@
 #include "engine/content/layout.h"
+#include "engine/core/engine.h"
 
 #include <fstream>
 #include <functional>
@@ -26,19 +27,19 @@ class LayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Director::shared().reset();
-        Trace::shared().openMemory();
-        TextureCache::shared().removeAll();  // same names, other pictures in other tests
-        Files::shared().addSearchPath(kLayouts);
+        engine::director().reset();
+        engine::trace().openMemory();
+        engine::textures().removeAll();  // same names, other pictures in other tests
+        engine::files().addSearchPath(kLayouts);
         testimg::writeQuadrants(dir / "panel.png", 120, 80);
         testimg::writeQuadrants(dir / "button.png", 40, 20);
         testimg::writeQuadrants(dir / "badge.png", 16, 12);
     }
     void TearDown() override {
-        Files::shared().clearSearchPaths();  // the image folder puts back the ones from before
-        TextureCache::shared().removeAll();
-        Director::shared().reset();
-        Trace::shared().close();
+        engine::files().clearSearchPaths();  // the image folder puts back the ones from before
+        engine::textures().removeAll();
+        engine::director().reset();
+        engine::trace().close();
         setLogQuiet(false);
     }
     void write(const std::string& name, const std::string& text) const {
@@ -46,7 +47,7 @@ protected:
     }
     static std::vector<std::string> logs() {
         std::vector<std::string> out;
-        for (const auto& e : Trace::shared().events("log")) out.push_back(e["msg"]);
+        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
         return out;
     }
 
@@ -128,8 +129,8 @@ TEST_F(LayoutTest, FullDocumentBuildsEveryFieldQuietly) {
     EXPECT_EQ(title->children()[1]->name(), "extra");
 
     EXPECT_EQ(logs(), std::vector<std::string>{});  // the timeline's bad track is not the tree's
-    EXPECT_TRUE(Trace::shared().events("move").empty());
-    EXPECT_TRUE(Trace::shared().events("visible").empty());
+    EXPECT_TRUE(engine::trace().events("move").empty());
+    EXPECT_TRUE(engine::trace().events("visible").empty());
 }
 
 TEST_F(LayoutTest, BadDocumentsAndBadPartsLogOneLineAndLoadTheRest) {
@@ -242,7 +243,7 @@ TEST_F(LayoutTest, BadDocumentsAndBadPartsLogOneLineAndLoadTheRest) {
         std::error_code ec;
         std::filesystem::remove(dir / "case.csb", ec);
         if (c.text) write("case.csb", c.text);
-        Trace::shared().clear();
+        engine::trace().clear();
         const std::unique_ptr<Node> root = loadLayout("case.csb");
         ASSERT_TRUE(root);
         c.check(*root);
@@ -263,7 +264,7 @@ TEST_F(LayoutTest, ADocumentThatEmbedsItselfStopsAtTheFirstRepeat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Trace::shared().clear();
+        engine::trace().clear();
         const std::unique_ptr<Node> root = loadLayout(c.file);
         const Node* n = root.get();
         EXPECT_EQ(n->name(), c.path[0]);
@@ -294,7 +295,7 @@ TEST_F(LayoutTest, EmbeddingAndNestingHaveADepthLimit) {
     EXPECT_EQ(logs().size(), 1u);
 
     // Children nested far deeper than any layout needs, in one document.
-    Trace::shared().clear();
+    engine::trace().clear();
     std::string deep = R"({"root": )";
     for (int i = 0; i < 5000; ++i) deep += R"({"children": [)";
     deep += "{}";

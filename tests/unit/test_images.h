@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/platform/files.h"
 #include "engine/render/surface.h"
 
@@ -53,17 +54,17 @@ class ImageDir {
 public:
     explicit ImageDir(const std::string& tag)
         : dir_(fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()))),
-          oldRoot_(engine::Files::shared().resourceRoot()),
-          oldPaths_(engine::Files::shared().searchPaths()),
-          oldWritable_(engine::Files::shared().writableDir()) {
+          oldRoot_(engine::files().resourceRoot()),
+          oldPaths_(engine::files().searchPaths()),
+          oldWritable_(engine::files().writableDir()) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        engine::Files::shared().setResourceRoot(dir_.string());
-        engine::Files::shared().clearSearchPaths();
-        engine::Files::shared().setWritableDir(dir_.string());
+        engine::files().setResourceRoot(dir_.string());
+        engine::files().clearSearchPaths();
+        engine::files().setWritableDir(dir_.string());
     }
     ~ImageDir() {
-        auto& files = engine::Files::shared();
+        auto& files = engine::files();
         files.setResourceRoot(oldRoot_);
         for (const std::string& p : oldPaths_) files.addSearchPath(p);
         // The default writable directory is only created when used: do not make it here.
