@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "common/keys.h"
+#include "common/music.h"
 #include "engine/core/director.h"
 #include "engine/core/engine.h"
 #include "engine/graph/scene.h"
@@ -73,12 +74,14 @@ engine::EngineSettings minimartEngineSettings() {
 }
 
 void registerScenes() {
-    engine::sceneRegistry().add("MainMenu", &MainMenu::createScene);
-    engine::sceneRegistry().add("GamePlayScenceSelection", &GamePlayScenceSelection::createScene);
-    engine::sceneRegistry().add("GamePlaySceneGroceryShopping",
-                                &GamePlaySceneGroceryShopping::createScene);
-    engine::sceneRegistry().add("GamePlaySceneVegnFruitsShopping",
-                                &GamePlaySceneVegnFruitsShopping::createScene);
-    engine::sceneRegistry().add("GamePlaySceneCrockeryShopping",
-                                &GamePlaySceneCrockeryShopping::createScene);
+    auto& registry = engine::sceneRegistry();
+    registry.add<MainMenu>();
+    registry.add<GamePlayScenceSelection>();
+    registry.add<GamePlaySceneGroceryShopping>();
+    registry.add<GamePlaySceneVegnFruitsShopping>();
+    registry.add<GamePlaySceneCrockeryShopping>();
+}
+
+void leaveFirstScene() {
+    Music::beginLeaving(true);
 }

@@ -26,3 +26,7 @@ void minimartNativeStart();
 void registerScenes();
 // The game's name, window title and Java activity class, for the engine.
 engine::EngineSettings minimartEngineSettings();
+
+// The leaving steps of the title screen, where every run starts: the runner takes them before
+// --start switches to another scene.
+void leaveFirstScene();

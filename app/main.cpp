@@ -4,10 +4,12 @@
 #include "engine/runner/runner.h"
 #include "promotion/promotion.h"
 
-// Debug builds run under LeakSanitizer; the embedded JVM keeps its own memory until the process
-// ends, which is not a leak of ours. Only the JVM's libraries are exempt.
+// Debug builds run under LeakSanitizer; the embedded JVM, and the system's D-Bus library that
+// SDL's desktop start-up loads, keep their own memory until the process ends, which is not a leak
+// of ours. Only those libraries are exempt.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\n";
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\n"
+           "leak:libdbus\n";
 }
 
 namespace {
@@ -23,5 +25,6 @@ int main(int argc, char** argv) {
                             .registerScenes = &registerScenes,
                             .applyOptions = &applyOptions,
                             .nativeStart = &minimartNativeStart,
-                            .resourceMarker = "scenes/mainScene.csb"});
+                            .resourceMarker = "scenes/mainScene.csb",
+                            .leaveScene = &leaveFirstScene});
 }

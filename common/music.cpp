@@ -117,7 +117,7 @@ void Music::shakeNode(Node* node, float dx, float dy, float duration) {
 }
 
 void Music::beginLeaving(bool switchTouchLockOff) {
-    stopAllEffect();
+    engine::audio().stopAllEffects();
     engine::events().removeAll();
-    if (switchTouchLockOff) disableSceneTouch();
+    if (switchTouchLockOff) engine::store().setBool(keys::touchState, false);
 }

@@ -49,7 +49,8 @@ bool exitMenu::setUp(Menu* menu, Node* layer) {
     auto touch = std::make_unique<TouchListener>();
     touch->swallow = true;
     touch->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
-    engine::events().addTouchListener(std::move(touch), this);
+    auto& events = engine::events();
+    touch_ = ListenerHandle(events, events.addTouchListener(std::move(touch), this));
 
     // With a downloaded exit picture the dialog is built elsewhere: nothing more here.
     if (!exitImageDownloaded_) loadDefault();
@@ -62,7 +63,8 @@ void exitMenu::loadDefault() {
 
     auto keys = std::make_unique<KeyboardListener>();
     keys->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
-    engine::events().addKeyboardListenerFixed(std::move(keys), 3);
+    auto& events = engine::events();
+    keys_ = ListenerHandle(events, events.addKeyboardListenerFixed(std::move(keys), 3));
 
     overlay_ = addCentred(*this, loadLayout("Armatures/black.csb"));
     overlay_->setVisible(false);
@@ -106,6 +108,7 @@ bool exitMenu::onTouchBegan(const Touch& touch) {
     if (no_ && no_->boundingBox().contains(p)) close();
     if (yes_ && yes_->boundingBox().contains(p)) {
         engine::store().setBool(keys::exitVisible, false);
+        // The end stops this touch's dispatch: the scene below never sees it.
         engine::director().end("dialog");
     }
     return false;

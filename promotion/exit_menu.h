@@ -8,15 +8,18 @@
 //
 // Back (or Backspace) opens it ("exitIn") and switches the global touch lock off; Back again or
 // "no" closes it ("exitOut") and the lock comes back on 1.5 s later; "yes" ends the app with status
-// 0. Its touch handler never claims a touch, so touches also reach the scene below. Its Back-key
-// listener has a fixed priority, so it goes when the scene removes every listener before it
-// switches. Missing layout nodes leave their button without effect. Main thread only.
+// 0 at once: no other listener hears of that touch. Otherwise its touch handler never claims a
+// touch, so touches also reach the scene below. Its Back-key listener has a fixed priority, so it
+// goes when the scene removes every listener before it switches; both listeners also go with the
+// dialog, so none outlives it (a scene replaced without the leaving steps). Missing layout nodes
+// leave their button without effect. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
 #include "engine/graph/scene.h"
+#include "engine/input/event_dispatcher.h"
 
 namespace engine {
 class Menu;
@@ -62,4 +65,6 @@ private:
     engine::Node* text_ = nullptr;
     engine::Node* yes_ = nullptr;
     engine::Node* no_ = nullptr;
+    engine::ListenerHandle touch_;
+    engine::ListenerHandle keys_;
 };

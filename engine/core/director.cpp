@@ -124,6 +124,10 @@ void Director::frame(double dt) {
     engine::trace().setTime(time_);
     engine::actions().beginFrame();
     deliverInput();
+    if (ended_) {  // a handler ended the run: no game code runs after it
+        Node::collectRemoved();
+        return;
+    }
     engine::scheduler().runPosted();
     engine::capture().runCompletions();
     engine::actions().update(dt);
@@ -245,6 +249,7 @@ void Director::end(std::string reason) {
     if (ended_) return;
     ended_ = true;
     endReason_ = std::move(reason);
+    engine::events().stopDispatch();
 }
 
 Director::~Director() {

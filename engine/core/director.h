@@ -104,7 +104,9 @@ public:
     void renderNow() { render(true); }
 
     // ---- ending ----
-    // Ends the run after this frame; `reason` goes to the trace's exit event.
+    // Ends the run at once: the event being dispatched reaches no further listener, the rest of
+    // the frame's input is dropped, and a frame ended by its input runs nothing more (no tasks,
+    // actions, updates, transition or render). `reason` goes to the trace's exit event.
     void end(std::string reason = "dialog");
     bool ended() const { return ended_; }
     // Exits and destroys the scenes and the nodes removed during the last frame. The engine calls

@@ -72,9 +72,7 @@ Menu::Menu(std::unique_ptr<MenuButton> button) {
     if (button) addButton(std::move(button));
 }
 
-Menu::~Menu() {
-    if (listener_) engine::events().removeListener(listener_);
-}
+Menu::~Menu() = default;  // the touch listener goes with its handle
 
 MenuButton* Menu::addButton(std::unique_ptr<MenuButton> button, int localZ) {
     return addChild(std::move(button), localZ);
@@ -96,15 +94,14 @@ void Menu::onEnter() {
     listener->onMoved = [this](const Touch& t) { touchMoved(t); };
     listener->onEnded = [this](const Touch& t) { touchEnded(t); };
     listener->onCancelled = [this](const Touch& t) { touchCancelled(t); };
-    if (listener_) engine::events().removeListener(listener_);
-    listener_ = engine::events().addTouchListener(std::move(listener), this);
+    auto& events = engine::events();
+    listener_ = ListenerHandle(events, events.addTouchListener(std::move(listener), this));
 }
 
 void Menu::onExit() {
     select(nullptr);
     tracking_ = false;
-    if (listener_) engine::events().removeListener(listener_);
-    listener_ = nullptr;
+    listener_.reset();
     Node::onExit();
 }
 

@@ -14,9 +14,11 @@
 // listeners below. It follows one finger at a time.
 //
 // The menu registers its own scene-graph touch listener when it enters and removes it when it
-// exits. The callback may remove the button or the menu, replace images or switch scenes: removed
-// nodes are destroyed only at the end of the frame. A missing image file gives an empty image (the
-// Sprite logs the file) and a button of size zero. Main thread only.
+// exits or is destroyed; it holds the listener through a handle, so a removeAll() in between
+// leaves it nothing to remove by mistake. The callback may remove the button or the menu, replace
+// images or switch scenes: removed nodes are destroyed only at the end of the frame. A missing
+// image file gives an empty image (the Sprite logs the file) and a button of size zero. Main thread
+// only.
 #pragma once
 
 #include <functional>
@@ -25,11 +27,10 @@
 #include <string_view>
 
 #include "engine/graph/node.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 
 namespace engine {
-
-struct TouchListener;
 
 class MenuButton : public Node {
 public:
@@ -98,7 +99,7 @@ private:
     MenuButton* held() const;  // the selected button, if still one of the menu's buttons
     void select(MenuButton* button);
 
-    TouchListener* listener_ = nullptr;
+    ListenerHandle listener_;
     MenuButton* selected_ = nullptr;
     bool tracking_ = false;
     int touchId_ = 0;

@@ -47,21 +47,55 @@ const Node* rootOf(const Node* node) {
 EventDispatcher::~EventDispatcher() = default;
 
 EventDispatcher::Walk::~Walk() {
-    if (--d_.depth_ == 0) d_.sweep();
+    if (--d_.depth_ == 0) {
+        d_.stopped_ = false;
+        d_.sweep();
+    }
+}
+
+// ---- handles ----
+
+ListenerHandle& ListenerHandle::operator=(ListenerHandle&& other) noexcept {
+    if (this != &other) {
+        reset();
+        dispatcher_ = std::exchange(other.dispatcher_, nullptr);
+        id_ = std::exchange(other.id_, ListenerId{});
+    }
+    return *this;
+}
+
+void ListenerHandle::reset() {
+    if (dispatcher_ && id_) dispatcher_->removeListener(id_);
+    dispatcher_ = nullptr;
+    id_ = {};
+}
+
+bool ListenerHandle::active() const {
+    return dispatcher_ && dispatcher_->contains(id_);
 }
 
 // ---- registration ----
 
-EventListener* EventDispatcher::adopt(std::unique_ptr<EventListener> listener, Node* node,
-                                      int priority, bool bound) {
+ListenerId EventDispatcher::adopt(std::unique_ptr<EventListener> listener, Node* node, int priority,
+                                  bool bound) {
     if (!listener) {
         log("EventDispatcher: null listener not added");
-        return nullptr;
+        return {};
     }
     if (bound && !node) {
         log("EventDispatcher: %s listener without a node not added", kindName(listener->kind()));
-        return nullptr;
+        return {};
     }
+    std::uint32_t index = 0;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[index].listener = listener.get();
+    listener->id_ = {index, slots_[index].generation};
     listener->node_ = node;
     listener->priority_ = priority;
     listener->order_ = nextOrder_++;
@@ -69,57 +103,62 @@ EventListener* EventDispatcher::adopt(std::unique_ptr<EventListener> listener, N
     listener->removed_ = false;
     // Walks go over their own ordered copy, so the table may grow during one.
     listeners_.push_back(std::move(listener));
-    return listeners_.back().get();
+    return listeners_.back()->id_;
 }
 
-TouchListener* EventDispatcher::addTouchListener(std::unique_ptr<TouchListener> listener,
-                                                 Node* node) {
-    return static_cast<TouchListener*>(adopt(std::move(listener), node, 0, true));
+ListenerId EventDispatcher::addTouchListener(std::unique_ptr<TouchListener> listener, Node* node) {
+    return adopt(std::move(listener), node, 0, true);
 }
 
-TouchListener* EventDispatcher::addTouchListenerFixed(std::unique_ptr<TouchListener> listener,
-                                                      int priority) {
-    return static_cast<TouchListener*>(adopt(std::move(listener), nullptr, priority, false));
+ListenerId EventDispatcher::addTouchListenerFixed(std::unique_ptr<TouchListener> listener,
+                                                  int priority) {
+    return adopt(std::move(listener), nullptr, priority, false);
 }
 
-KeyboardListener* EventDispatcher::addKeyboardListener(std::unique_ptr<KeyboardListener> listener,
-                                                       Node* node) {
-    return static_cast<KeyboardListener*>(adopt(std::move(listener), node, 0, true));
+ListenerId EventDispatcher::addKeyboardListener(std::unique_ptr<KeyboardListener> listener,
+                                                Node* node) {
+    return adopt(std::move(listener), node, 0, true);
 }
 
-KeyboardListener* EventDispatcher::addKeyboardListenerFixed(
-    std::unique_ptr<KeyboardListener> listener, int priority) {
-    return static_cast<KeyboardListener*>(adopt(std::move(listener), nullptr, priority, false));
+ListenerId EventDispatcher::addKeyboardListenerFixed(std::unique_ptr<KeyboardListener> listener,
+                                                     int priority) {
+    return adopt(std::move(listener), nullptr, priority, false);
 }
 
-AccelerationListener* EventDispatcher::addAccelerationListener(
-    std::unique_ptr<AccelerationListener> listener, Node* node) {
-    return static_cast<AccelerationListener*>(adopt(std::move(listener), node, 0, true));
+ListenerId EventDispatcher::addAccelerationListener(std::unique_ptr<AccelerationListener> listener,
+                                                    Node* node) {
+    return adopt(std::move(listener), node, 0, true);
 }
 
-AccelerationListener* EventDispatcher::addAccelerationListenerFixed(
+ListenerId EventDispatcher::addAccelerationListenerFixed(
     std::unique_ptr<AccelerationListener> listener, int priority) {
-    return static_cast<AccelerationListener*>(adopt(std::move(listener), nullptr, priority, false));
+    return adopt(std::move(listener), nullptr, priority, false);
 }
 
 // ---- removal ----
 
-// Compares addresses only, so a stale handle is never dereferenced.
-EventListener* EventDispatcher::find(const EventListener* listener) const {
-    if (!listener) return nullptr;
-    for (const auto& l : listeners_)
-        if (l.get() == listener) return l->removed_ ? nullptr : l.get();
-    return nullptr;
+// A slot holds only a live listener, under the generation of the id it was given: a stale id
+// fails the generation check and is never followed.
+EventListener* EventDispatcher::find(ListenerId id) const {
+    if (!id || id.index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[id.index];
+    return slot.generation == id.generation ? slot.listener : nullptr;
 }
 
+// The slot is free at once, under a new generation; the listener itself lives until sweep().
 void EventDispatcher::markRemoved(EventListener* listener) {
     listener->removed_ = true;
     listener->node_ = nullptr;  // the node may be destroyed before the listener is freed
+    Slot& slot = slots_[listener->id_.index];
+    slot.listener = nullptr;
+    if (++slot.generation == 0) slot.generation = 1;  // zero is the null id's
+    freeSlots_.push_back(listener->id_.index);
+    listener->id_ = {};
     anyRemoved_ = true;
 }
 
-void EventDispatcher::removeListener(EventListener* listener) {
-    if (EventListener* l = find(listener)) {
+void EventDispatcher::removeListener(ListenerId id) {
+    if (EventListener* l = find(id)) {
         markRemoved(l);
         sweep();
     }
@@ -143,12 +182,16 @@ void EventDispatcher::removeAll() {
     sweep();
 }
 
-void EventDispatcher::setEnabled(EventListener* listener, bool enabled) {
-    if (EventListener* l = find(listener)) l->enabled_ = enabled;
+void EventDispatcher::setEnabled(ListenerId id, bool enabled) {
+    if (EventListener* l = find(id)) l->enabled_ = enabled;
 }
 
-bool EventDispatcher::contains(const EventListener* listener) const {
-    return find(listener) != nullptr;
+void EventDispatcher::stopDispatch() {
+    if (depth_ > 0) stopped_ = true;
+}
+
+bool EventDispatcher::contains(ListenerId id) const {
+    return find(id) != nullptr;
 }
 
 std::size_t EventDispatcher::size() const {
@@ -233,6 +276,7 @@ void EventDispatcher::touchBegan(int id, Vec2 location) {
     const Touch touch{id, location, location, location};
     std::vector<TouchListener*> claimers;
     for (EventListener* base : ordered(ListenerKind::Touch)) {
+        if (stopped_) break;
         auto* l = static_cast<TouchListener*>(base);
         if (!receives(l) || !l->onBegan) continue;
         if (!l->onBegan(touch)) continue;
@@ -254,8 +298,10 @@ void EventDispatcher::touchMoved(int id, Vec2 location) {
     // Copies: handlers may end this touch, begin others or remove listeners.
     const Touch touch = stored;
     const std::vector<TouchListener*> claimers = it->second.claimers;
-    for (TouchListener* l : claimers)
+    for (TouchListener* l : claimers) {
+        if (stopped_) break;
         if (receives(l) && l->onMoved) l->onMoved(touch);
+    }
 }
 
 void EventDispatcher::touchEnded(int id, Vec2 location) {
@@ -275,6 +321,7 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
     state.touch.previousLocation = state.touch.location;
     state.touch.location = location;
     for (TouchListener* l : state.claimers) {
+        if (stopped_) break;
         if (!receives(l)) continue;
         auto& handler = cancelled ? l->onCancelled : l->onEnded;
         if (handler) handler(state.touch);
@@ -286,6 +333,7 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
 void EventDispatcher::keyReleased(KeyCode key) {
     Walk walk(*this);
     for (EventListener* base : ordered(ListenerKind::Keyboard)) {
+        if (stopped_) break;
         auto* l = static_cast<KeyboardListener*>(base);
         if (receives(l) && l->onKeyReleased) l->onKeyReleased(key);
     }
@@ -295,6 +343,7 @@ void EventDispatcher::acceleration(const Acceleration& sample) {
     Walk walk(*this);
     const Acceleration copy = sample;  // a handler may change what `sample` refers to
     for (EventListener* base : ordered(ListenerKind::Acceleration)) {
+        if (stopped_) break;
         auto* l = static_cast<AccelerationListener*>(base);
         if (receives(l) && l->onAcceleration) l->onAcceleration(copy);
     }

@@ -4,10 +4,15 @@
 //   auto l = std::make_unique<engine::TouchListener>();
 //   l->onBegan = [](const engine::Touch& t) { return hit(t.location); };  // true: claimed
 //   engine::events().addTouchListener(std::move(l), this);  // bound to this node
+//   keys_ = engine::ListenerHandle(events, events.addKeyboardListenerFixed(std::move(k), 3));
 //
-// Listeners belong to the dispatcher; the add calls return a handle (a plain pointer, valid until
-// the listener is removed) for removeListener() and setEnabled(). A node's listeners go with the
-// node: Node calls removeListenersFor() when a subtree leaves the tree or is destroyed.
+// Listeners belong to the dispatcher. The add calls return a ListenerId: a slot index and the
+// slot's generation, all zero for "nothing added". removeListener(), setEnabled() and contains()
+// check the generation on every use, so an id kept past its listener's removal (removeAll()
+// included) names nothing: it never reaches the listener that took the slot next. An object whose
+// listener calls back into it holds a ListenerHandle, which removes the listener when the object
+// goes (and does nothing if the listener is gone already). A node's listeners go with the node:
+// Node calls removeListenersFor() when a subtree leaves the tree or is destroyed.
 //
 // Order. Listeners with a fixed priority below 0 come first (lower first), then the scene-graph
 // listeners (bound to a node) from the node drawn last to the node drawn first (global z-order,
@@ -27,8 +32,10 @@
 //     touch's moves and end are dropped for it); it is freed only once the outermost dispatch is
 //     over, so a handler may go on running after removing its own listener;
 //   - a listener added during a dispatch does not get the event being dispatched (each walk goes
-//     over the order taken at its start); it takes part from the next event on.
-// A handle that is not (or no longer) registered is ignored by removeListener() and setEnabled().
+//     over the order taken at its start); it takes part from the next event on;
+//   - stopDispatch() (the run is ending) keeps the event being dispatched from every listener not
+//     yet reached, in every nested walk.
+// An id that is null, stale or from nowhere is ignored by removeListener() and setEnabled().
 // A null listener or a null node is a programmer's mistake: logged (one line), nothing is added.
 // A running callback may remove its own listener but must not assign a new one to itself.
 // The director traces the input it hands over ("touch", "key"); the dispatcher traces nothing.
@@ -65,6 +72,44 @@ struct Acceleration {
 // What a listener listens to.
 enum class ListenerKind { Touch, Keyboard, Acceleration };
 
+// Names one registered listener: its slot and the slot's generation when it was added. All zero is
+// null. A slot's generation changes when its listener is removed, so an old id never names the
+// listener that reuses the slot.
+struct ListenerId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+
+    explicit operator bool() const { return generation != 0; }
+    friend bool operator==(ListenerId, ListenerId) = default;
+};
+
+class EventDispatcher;
+
+// Owns one listener: removes it when the handle is destroyed, reset or assigned over. Movable,
+// not copyable. Harmless when the listener is gone already (removeAll(), its node destroyed). The
+// dispatcher must outlive the handle (the shared one is never destroyed).
+class ListenerHandle {
+public:
+    ListenerHandle() = default;
+    ListenerHandle(EventDispatcher& dispatcher, ListenerId id)
+        : dispatcher_(&dispatcher), id_(id) {}
+    ~ListenerHandle() { reset(); }
+    ListenerHandle(ListenerHandle&& other) noexcept { *this = std::move(other); }
+    ListenerHandle& operator=(ListenerHandle&& other) noexcept;
+    ListenerHandle(const ListenerHandle&) = delete;
+    ListenerHandle& operator=(const ListenerHandle&) = delete;
+
+    // Removes the listener (if it is still registered) and forgets it.
+    void reset();
+    ListenerId id() const { return id_; }
+    // True while the listener is registered.
+    bool active() const;
+
+private:
+    EventDispatcher* dispatcher_ = nullptr;
+    ListenerId id_;
+};
+
 // Common part of every listener: the dispatcher's bookkeeping.
 class EventListener {
 public:
@@ -73,6 +118,8 @@ public:
     EventListener& operator=(const EventListener&) = delete;
 
     ListenerKind kind() const { return kind_; }
+    // Its id while registered.
+    ListenerId id() const { return id_; }
     bool isEnabled() const { return enabled_; }
     // The node it is bound to (scene-graph priority), null for a fixed priority.
     Node* node() const { return node_; }
@@ -83,6 +130,7 @@ protected:
 private:
     friend class EventDispatcher;
     ListenerKind kind_;
+    ListenerId id_;
     Node* node_ = nullptr;
     int priority_ = 0;
     std::uint64_t order_ = 0;  // registration order
@@ -122,30 +170,31 @@ public:
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
-    // ---- registration: each returns the handle, or null if `listener` or `node` is null ----
+    // ---- registration: each returns the listener's id, null if `listener` or `node` is null ----
     // Scene-graph priority: bound to `node`, ordered by where the node is drawn.
-    TouchListener* addTouchListener(std::unique_ptr<TouchListener> listener, Node* node);
+    ListenerId addTouchListener(std::unique_ptr<TouchListener> listener, Node* node);
     // Fixed priority: below 0 before every scene-graph listener, 0 and up after them.
-    TouchListener* addTouchListenerFixed(std::unique_ptr<TouchListener> listener, int priority);
-    KeyboardListener* addKeyboardListener(std::unique_ptr<KeyboardListener> listener, Node* node);
-    KeyboardListener* addKeyboardListenerFixed(std::unique_ptr<KeyboardListener> listener,
-                                               int priority);
-    AccelerationListener* addAccelerationListener(std::unique_ptr<AccelerationListener> listener,
-                                                  Node* node);
-    AccelerationListener* addAccelerationListenerFixed(
-        std::unique_ptr<AccelerationListener> listener, int priority);
+    ListenerId addTouchListenerFixed(std::unique_ptr<TouchListener> listener, int priority);
+    ListenerId addKeyboardListener(std::unique_ptr<KeyboardListener> listener, Node* node);
+    ListenerId addKeyboardListenerFixed(std::unique_ptr<KeyboardListener> listener, int priority);
+    ListenerId addAccelerationListener(std::unique_ptr<AccelerationListener> listener, Node* node);
+    ListenerId addAccelerationListenerFixed(std::unique_ptr<AccelerationListener> listener,
+                                            int priority);
 
-    // Removes one listener (ignored if not registered).
-    void removeListener(EventListener* listener);
+    // Removes one listener (ignored if the id is null or stale).
+    void removeListener(ListenerId id);
     // Removes every listener bound to `node` (not those of its children).
     void removeListenersFor(const Node* node);
     // Removes every listener.
     void removeAll();
     // A disabled listener receives nothing until enabled again; its claims are kept.
-    void setEnabled(EventListener* listener, bool enabled);
+    void setEnabled(ListenerId id, bool enabled);
+    // The event being dispatched goes to no listener that has not had it yet (the run is ending).
+    // Outside a dispatch it does nothing.
+    void stopDispatch();
 
-    // True while `listener` is registered and not removed.
-    bool contains(const EventListener* listener) const;
+    // True while the listener `id` names is registered and not removed.
+    bool contains(ListenerId id) const;
     // Listeners registered and not removed.
     std::size_t size() const;
     // Fingers down (began and not yet ended or cancelled).
@@ -162,7 +211,15 @@ public:
 private:
     struct TouchState {
         Touch touch;
-        std::vector<TouchListener*> claimers;  // in dispatch order
+        // In dispatch order. Plain pointers do not outlive their listeners: sweep() drops removed
+        // claimers before it frees them.
+        std::vector<TouchListener*> claimers;
+    };
+    // One entry per id index: the listener living there now (null if none) and the generation its
+    // id carries.
+    struct Slot {
+        EventListener* listener = nullptr;
+        std::uint32_t generation = 1;
     };
     // Counts nested walks; the outermost one frees removed listeners when it ends.
     class Walk {
@@ -176,9 +233,8 @@ private:
         EventDispatcher& d_;
     };
 
-    EventListener* adopt(std::unique_ptr<EventListener> listener, Node* node, int priority,
-                         bool bound);
-    EventListener* find(const EventListener* listener) const;
+    ListenerId adopt(std::unique_ptr<EventListener> listener, Node* node, int priority, bool bound);
+    EventListener* find(ListenerId id) const;
     void markRemoved(EventListener* listener);
     // The listeners of `kind` that would receive an event now, in dispatch order.
     std::vector<EventListener*> ordered(ListenerKind kind) const;
@@ -189,10 +245,13 @@ private:
     void sweep();
 
     std::vector<std::unique_ptr<EventListener>> listeners_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
     std::map<int, TouchState> touches_;
     std::uint64_t nextOrder_ = 0;
     int depth_ = 0;
     bool anyRemoved_ = false;
+    bool stopped_ = false;  // stopDispatch() during the current outermost dispatch
 };
 
 }  // namespace engine

@@ -230,6 +230,9 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         view->frameSize = {static_cast<float>(w), static_cast<float>(h)};
     }
     if (!options.startScene.empty()) {
+        // Entered as the game's own switches enter a scene: the leaving steps of the one it
+        // replaces first, so that no listener of the title screen outlives it; then the build.
+        if (hooks.leaveScene) hooks.leaveScene();
         auto scene = engine::sceneRegistry().create(options.startScene);
         if (scene) {
             engine::director().replaceSceneNow(std::move(scene));

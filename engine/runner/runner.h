@@ -32,6 +32,9 @@ struct RunnerHooks {
     // A file, relative to the resource root, that every copy of the game's assets holds; a root
     // without it is refused before launch. Null: the root only has to be a folder.
     const char* resourceMarker = nullptr;
+    // The game's leaving steps for the running scene, run before --start builds its scene and
+    // switches to it, as the game's own switches do (listeners removed, the touch lock set).
+    void (*leaveScene)() = nullptr;
 };
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks);

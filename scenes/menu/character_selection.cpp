@@ -100,6 +100,9 @@ void GamePlayScenceSelection::onReady() {
 }
 
 void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
+    // Looked up before any leaving step: a girl with nowhere to go leaves the scene working.
+    const SceneRegistry::Factory* boards = engine::sceneRegistry().target(kBoardsScene);
+    if (!boards) return;
     if (stopIntro) {
         ads_.disableSceneTouch();
         stopActions();
@@ -109,13 +112,10 @@ void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
         ads_.beginLeaving(true);
     }
     ads_.playEffect(kTap, false);
-    // Found by name: until the board selection is part of the game there is nothing to switch to,
-    // and every other leaving step still runs.
-    auto boards = engine::sceneRegistry().create("GamePlayScenceSelectionSecond");
     if (stopIntro) {
-        ads_.runWithInterScene(std::move(boards));
+        ads_.runWithInterScene((*boards)());
     } else {
-        ads_.runScene(std::move(boards));
+        ads_.runScene((*boards)());
     }
 }
 

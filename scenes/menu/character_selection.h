@@ -21,12 +21,16 @@ class exitMenu;
 class GamePlayScenceSelection : public engine::Layer {
 public:
     static std::unique_ptr<engine::Scene> createScene();
+    // The layer class of the board selection, where each girl leads.
+    static constexpr const char* kBoardsScene = "GamePlayScenceSelectionSecond";
     explicit GamePlayScenceSelection(engine::PhysicsWorld* world = nullptr) : world_(world) {}
 
     bool init() override;
     void onEnter() override;
     void onReady() override;
-    std::string_view className() const override { return "GamePlayScenceSelection"; }
+    // The scene's name in the registry, the trace and scripts.
+    static constexpr std::string_view kClassName = "GamePlayScenceSelection";
+    std::string_view className() const override { return kClassName; }
 
     // Keeps the world and adds the screen border.
     void setPhyWorld(engine::PhysicsWorld* world);
@@ -42,7 +46,8 @@ public:
     exitMenu* exitDialog() const { return exit_; }
 
 private:
-    // The leaving steps of the three girls; the board selection joins with its own scene.
+    // The leaving steps of the three girls and the switch to the board selection; nothing at all
+    // (one log line) while the board selection is not registered.
     void leaveForBoards(bool stopIntro);
 
     loadAd ads_;

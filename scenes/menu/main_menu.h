@@ -24,7 +24,9 @@ public:
     bool init() override;
     void onEnter() override;
     void onReady() override;
-    std::string_view className() const override { return "MainMenu"; }
+    // The scene's name in the registry, the trace and scripts.
+    static constexpr std::string_view kClassName = "MainMenu";
+    std::string_view className() const override { return kClassName; }
 
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);

@@ -9,7 +9,9 @@ class GamePlaySceneCrockeryShopping : public ShoppingScene {
 public:
     static std::unique_ptr<engine::Scene> createScene();
     GamePlaySceneCrockeryShopping();
-    std::string_view className() const override { return "GamePlaySceneCrockeryShopping"; }
+    // The scene's name in the registry, the trace and scripts.
+    static constexpr std::string_view kClassName = "GamePlaySceneCrockeryShopping";
+    std::string_view className() const override { return kClassName; }
 
 protected:
     void findNodesBeforeItems() override;

@@ -8,7 +8,9 @@ class GamePlaySceneGroceryShopping : public ShoppingScene {
 public:
     static std::unique_ptr<engine::Scene> createScene();
     GamePlaySceneGroceryShopping();
-    std::string_view className() const override { return "GamePlaySceneGroceryShopping"; }
+    // The scene's name in the registry, the trace and scripts.
+    static constexpr std::string_view kClassName = "GamePlaySceneGroceryShopping";
+    std::string_view className() const override { return kClassName; }
 
 protected:
     bool extraSteps(int k) override;

@@ -22,7 +22,6 @@ using namespace engine;
 namespace {
 
 constexpr const char* kTap = "sounds/selection.mp3";
-constexpr const char* kHome = "GamePlayScenceSelectionSecond";
 
 // The eleven effects every shopping scene has, in the order they are made and added.
 struct Effect {
@@ -190,7 +189,7 @@ bool ShoppingScene::onTouchBegan(const Touch& touch) {
     ads_.playEffect(kTap, false);
     touchPopup(p);
     if (home_ && home_->boundingBox().contains(p)) {
-        leave(kHome);
+        leave(kHomeScene);
         return false;
     }
     if (next_ && next_->boundingBox().contains(p)) {
@@ -269,8 +268,12 @@ void ShoppingScene::completion() {
 }
 
 void ShoppingScene::leave(const std::string& target) {
+    // Looked up before any leaving step, so that a button with nowhere to go leaves the shop as
+    // it was.
+    const SceneRegistry::Factory* build = engine::sceneRegistry().target(target);
+    if (!build) return;
     engine::events().removeAll();
     stopActions();  // pending drop-chain steps never run
     ads_.stopAllEffect();
-    ads_.runScene(engine::sceneRegistry().create(target));
+    ads_.runScene((*build)());
 }

@@ -43,6 +43,9 @@ struct ShoppingData {
 
 class ShoppingScene : public engine::Layer {
 public:
+    // The layer class of the board selection, where the home button leads.
+    static constexpr const char* kHomeScene = "GamePlayScenceSelectionSecond";
+
     explicit ShoppingScene(const ShoppingData& data);
     ~ShoppingScene() override;
 
@@ -89,7 +92,8 @@ protected:
     void play(const std::string& animation, bool loop);
     void restartDropBurst();
     engine::Node* rootChild(const char* name) const;
-    // Leaves for the scene whose layer class is `target` (nothing to switch to if it is unknown).
+    // Leaves for the scene whose layer class is `target`; an unregistered target is logged and
+    // nothing else happens, so the scene goes on working.
     void leave(const std::string& target);
 
 private:

@@ -10,7 +10,9 @@ class GamePlaySceneVegnFruitsShopping : public ShoppingScene {
 public:
     static std::unique_ptr<engine::Scene> createScene();
     GamePlaySceneVegnFruitsShopping();
-    std::string_view className() const override { return "GamePlaySceneVegnFruitsShopping"; }
+    // The scene's name in the registry, the trace and scripts.
+    static constexpr std::string_view kClassName = "GamePlaySceneVegnFruitsShopping";
+    std::string_view className() const override { return kClassName; }
 
     engine::Node* ratePopup() const { return rateus_; }
     bool laterArmed() const { return laterArmed_; }

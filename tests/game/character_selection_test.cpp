@@ -10,6 +10,7 @@
 #include "engine/content/particle_system.h"
 #include "engine/core/engine.h"
 #include "engine/graph/menu.h"
+#include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
@@ -191,7 +192,7 @@ TEST_F(CharacterSelectionTest, HomeGoesBackToTheTitleScreenAndTheIntroNeverPlays
     GamePlayScenceSelection* selection = enterSelection();
     ASSERT_NE(selection, nullptr);
     runUntil(readyAt + 0.7);
-    TouchListener* probe = addProbe();
+    ListenerId probe = addProbe();
     const std::size_t from = mark();
     down(centreOf("home"));
     EXPECT_FALSE(engine::director().ended()) << "the tap on home ended the game";
@@ -213,12 +214,15 @@ TEST_F(CharacterSelectionTest, HomeGoesBackToTheTitleScreenAndTheIntroNeverPlays
     EXPECT_EQ(events("ready").back()["scene"], "MainMenu");
 }
 
-// The board selection is not in the game yet: a girl's tap takes every leaving step but the
-// switch, so the scene stays, deaf to touches. character1 leaves the intro running; 2 and 3 stop
-// it. Which girl was tapped is stored nowhere.
-TEST_F(CharacterSelectionTest, EachGirlTakesTheLeavingStepsAndNothingIsStored) {
+// Each girl leads to the board selection. While it is not registered a girl's tap takes no leaving
+// step: only the touch burst shows, and the scene goes on with its intro, answering touches. Once
+// it is, the girl takes her leaving steps: character1 leaves the intro running; 2 and 3 stop it.
+// Which girl was tapped is stored nowhere.
+TEST_F(CharacterSelectionTest, EachGirlLeavesForTheBoardsOrLeavesTheSceneWorking) {
     const std::vector<std::string> keepsIntro = {"stop_effects", "store touchState=false", kTap};
     const std::vector<std::string> stopsIntro = {"store touchState=false", "stop_effects", kTap};
+    const std::string boards = GamePlayScenceSelection::kBoardsScene;
+    const bool switches = engine::sceneRegistry().has(boards);
     struct Case {
         const char* girl;
         const std::vector<std::string>& steps;
@@ -233,29 +237,42 @@ TEST_F(CharacterSelectionTest, EachGirlTakesTheLeavingStepsAndNothingIsStored) {
         // All three girls are in (and tappable) once "charactersInAnim" is over; the intro's
         // last step, at 3 s, is still to come.
         runUntil(readyAt + 2.5);
-        TouchListener* probe = addProbe();
+        const ListenerId probe = addProbe();
         const std::size_t from = mark();
         down(centreOf(c.girl));
 
         std::vector<std::string> expected = {"particle " + std::string(kBurst)};
-        expected.insert(expected.end(), c.steps.begin(), c.steps.end());
-        EXPECT_EQ(reactionsFrom(from), expected);
-        EXPECT_FALSE(registered(probe));
+        if (switches) expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+        std::vector<std::string> seen = reactionsFrom(from);
+        if (switches) {
+            const auto request = std::find(seen.begin(), seen.end(), "scene " + boards + " 0.5");
+            ASSERT_NE(request, seen.end());
+            seen.erase(request, seen.end());
+            std::erase_if(seen, [](const std::string& e) { return e == "music_volume"; });
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(registered(probe), !switches);
+        std::vector<std::string> written;
+        for (const auto& e : eventsFrom(from, "store")) written.push_back(brief(e));
+        EXPECT_EQ(written, switches ? std::vector<std::string>{"store touchState=false"}
+                                    : std::vector<std::string>{});
+        if (switches) {
+            relaunch();
+            engine::trace().clear();
+            continue;
+        }
 
         runUntil(readyAt + 4);
         const std::vector<std::string> lastStep = {"anim lightsLayer.csb lightsMovingAnim",
                                                    "anim selectionScene.csb charactersScaleAnim"};
-        EXPECT_EQ(introFrom(from), c.introGoesOn ? lastStep : std::vector<std::string>{});
-        // Nobody listens any more: a second tap is seen by the engine only.
+        EXPECT_EQ(introFrom(from), lastStep);
+        // Still listening: a second tap shows its burst again.
         const std::size_t again = mark();
         tap(centreOf(c.girl));
-        EXPECT_EQ(reactionsFrom(again), std::vector<std::string>{});
-
+        EXPECT_EQ(reactionsFrom(again),
+                  (std::vector<std::string>{"particle " + std::string(kBurst)}));
         EXPECT_TRUE(eventsFrom(from, "scene").empty());
         EXPECT_EQ(runningName(), "GamePlayScenceSelection");
-        std::vector<std::string> written;
-        for (const auto& e : eventsFrom(from, "store")) written.push_back(brief(e));
-        EXPECT_EQ(written, std::vector<std::string>{"store touchState=false"});
         relaunch();
         engine::trace().clear();
     }
@@ -285,8 +302,14 @@ TEST_F(CharacterSelectionTest, APointInsideTwoButtonsTriggersBothInOrder) {
                                         "stop_effects", kTap}));
     const auto request = std::find(seen.begin(), seen.end(), "scene MainMenu 0.5");
     ASSERT_NE(request, seen.end());
-    EXPECT_EQ(std::vector<std::string>(request + 1, seen.end()),
-              (std::vector<std::string>{"stop_effects", "store touchState=false", kTap}));
+    // character1's steps follow only if the board selection exists; its own request would then
+    // replace the title screen's.
+    if (engine::sceneRegistry().has(GamePlayScenceSelection::kBoardsScene)) {
+        EXPECT_EQ(std::vector<std::string>(request + 1, request + 4),
+                  (std::vector<std::string>{"stop_effects", "store touchState=false", kTap}));
+        return;
+    }
+    EXPECT_EQ(std::vector<std::string>(request + 1, seen.end()), std::vector<std::string>{});
     runUntil(readyAt + 4);
     EXPECT_EQ(runningName(), "MainMenu");
 }

@@ -125,16 +125,20 @@ TEST_F(ExitMenuTest, NoClosesTheOpenDialogAndTheTapStillReachesTheMenu) {
     EXPECT_EQ(runningName(), "MainMenu");
 }
 
-TEST_F(ExitMenuTest, YesEndsTheGame) {
+// "yes" ends the run at once: the title screen below (which would start its switch) and every
+// other listener never see that touch, and nothing else of the game runs in that frame.
+TEST_F(ExitMenuTest, YesEndsTheGameBeforeAnyOtherHandlerSeesTheTouch) {
     ASSERT_NE(runMenu(), nullptr);
     open();
+    const ListenerId probe = addProbe();
     const std::size_t from = mark();
     down(centreOf("yes"));
     EXPECT_TRUE(engine::director().ended());
     EXPECT_EQ(engine::director().endReason(), "dialog");
-    const auto visible = storesFrom(from, keys::exitVisible);
-    ASSERT_EQ(visible.size(), 1u);
-    EXPECT_EQ(visible[0]["value"], false);
+    EXPECT_EQ(briefsFrom(from, {"log", "touch"}),
+              std::vector<std::string>{"store exitVisible=false"});
+    EXPECT_EQ(probeBegan, 0);
+    EXPECT_TRUE(registered(probe));  // nobody took the leaving steps
     EXPECT_FALSE(engine::store().getBool(keys::exitVisible, true));
 }
 

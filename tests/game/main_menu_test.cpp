@@ -212,7 +212,7 @@ TEST_F(MainMenuTest, HeartsFollowTheFingerFromAnyTapUntilItLifts) {
 TEST_F(MainMenuTest, PlayButtonLeavesForTheGirlsAndNothingReachesTheMenuDuringTheFade) {
     MainMenu* menu = runMenu();
     ASSERT_NE(menu, nullptr);
-    TouchListener* probe = addProbe();
+    ListenerId probe = addProbe();
     const Vec2 play = centreOf("playBtn");
     const std::size_t from = mark();
     down(play);

@@ -86,7 +86,7 @@ protected:
     // A listener after every scene listener that counts the touches offered to it and claims none:
     // it sees a touch only when no scene listener swallowed it, and it goes when a scene removes
     // every listener.
-    engine::TouchListener* addProbe() {
+    engine::ListenerId addProbe() {
         auto probe = std::make_unique<engine::TouchListener>();
         probe->onBegan = [this](const engine::Touch&) {
             ++probeBegan;
@@ -94,7 +94,7 @@ protected:
         };
         return engine::events().addTouchListenerFixed(std::move(probe), 100);
     }
-    static bool registered(const engine::EventListener* listener) {
+    static bool registered(engine::ListenerId listener) {
         return engine::events().contains(listener);
     }
     int probeBegan = 0;

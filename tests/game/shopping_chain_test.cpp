@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/trace.h"
+#include "engine/graph/scene_registry.h"
 #include "tests/game/shopping_fixture.h"
 
 namespace {
@@ -300,7 +301,13 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
     const Case cases[] = {
         {"Later", {std::string("effect ") + kTap, "visible rateus=false"}, true},
         {"rateUs", {url, "visible rateus=false"}, true},
-        {"home", {"stop_effects"}, false},
+        // Home leaves, or, while the boards are not part of the game, does nothing: either way
+        // the pop-up keeps waiting.
+        {"home",
+         engine::sceneRegistry().has(kBoards)
+             ? std::vector<std::string>{"stop_effects", std::string("scene ") + kBoards + " 0.5"}
+             : std::vector<std::string>{},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tapped);

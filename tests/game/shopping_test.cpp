@@ -338,7 +338,8 @@ TEST_P(ShoppingEveryShop, ASecondFingerDragsTheSameItemAndTheFirstLiftSendsItHom
 
 // Home and next work in the intro and inside a drop chain: every listener goes, the effects stop,
 // and no step of the intro or the chain runs afterwards. The boards and the activities after this
-// one are not part of the game yet, so the switch happens only where the registry knows the target.
+// one are not all part of the game yet: a button whose target is not registered takes no leaving
+// step at all, and the shop goes on as if it had not been pressed.
 TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
     struct Case {
         const char* button;
@@ -360,14 +361,16 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
         }
         const std::string target = c.button == std::string("home") ? kBoards : data().nextTarget;
         const bool switches = engine::sceneRegistry().has(target);
-        TouchListener* probe = addProbe();
+        const ListenerId probe = addProbe();
         const Vec2 p = centreOf(c.button);
 
         const std::size_t from = mark();
         down(p);
         std::vector<std::string> expected = touchOnly();
-        expected.push_back("stop_effects");
-        if (switches) expected.push_back("scene " + target + " 0.5");
+        if (switches) {
+            expected.push_back("stop_effects");
+            expected.push_back("scene " + target + " 0.5");
+        }
         // Building the next shop sets the music volume and poses its layouts at frame 0.
         std::vector<std::string> seen = reactions(from);
         std::erase_if(seen, [](const std::string& line) {
@@ -375,23 +378,30 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
         });
         EXPECT_EQ(seen, expected);
         expectBurstAt(from, p);
+        up(p);
+
+        if (!switches) {
+            // The pending steps go on, and the next item answers a finger.
+            EXPECT_TRUE(registered(probe));
+            const int turn = c.inChain ? 2 : 1;
+            ASSERT_GT(waitForTurn(turn), 0);
+            down(centreOf(btn(turn)));
+            EXPECT_TRUE(scene->isHeld(turn));
+            EXPECT_EQ(runningName(), data().name);
+            relaunch();
+            engine::trace().clear();
+            probeBegan = 0;
+            continue;
+        }
         EXPECT_FALSE(registered(probe));
         EXPECT_EQ(probeBegan, 0);
 
         // Nothing of this shop happens any more: no animation of its layout, no sound, no burst,
         // no item's turn; fingers reach nothing.
         const std::size_t after = mark();
-        up(p);
-        for (int i = 0; i < 5; ++i) {
-            frames(30);
-            if (!switches) tap(centreOf("btn1"));
-        }
+        for (int i = 0; i < 5; ++i) frames(30);
         for (const auto& e : eventsFrom(after)) {
             const std::string ev = e["ev"];
-            if (!switches) {
-                EXPECT_TRUE(ev == "touch" || ev == "log") << e.dump();
-                continue;
-            }
             // The next shop comes in with its own voice line and animations, no burst yet.
             if (ev == "anim" || ev == "frame") {
                 EXPECT_NE(e["timeline"], data().layout) << e.dump();
@@ -402,12 +412,7 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
             }
             EXPECT_NE(ev, "particle") << e.dump();
         }
-        if (!switches) {
-            EXPECT_EQ(runningName(), data().name);
-            for (int k = 1; k <= data().count(); ++k) EXPECT_FALSE(scene->isEnabled(k)) << k;
-        } else {
-            EXPECT_EQ(runningName(), target);
-        }
+        EXPECT_EQ(runningName(), target);
         relaunch();
         engine::trace().clear();
         probeBegan = 0;
@@ -424,12 +429,22 @@ TEST_P(ShoppingEveryShop, AGlideUnderWayGoesOnAfterHome) {
     up(start + Vec2{0, -60});
     const double released = now();
     const std::size_t from = mark();
+    const bool switches = engine::sceneRegistry().has(kBoards);
     tap(centreOf("home"));
-    runUntil(released + 1);
+    runUntil(released + 0.5 + kFrame);  // the glide is over, the fade is not
     EXPECT_TRUE(near(scene->item(1)->position(), start));
-    const std::vector<std::string> expected = {"+0.03 particle " + std::string(kTouchBurst),
-                                               "+0.03 effect " + std::string(kTap),
-                                               "+0.03 stop_effects", "+0.70 anim btn1Blink loop"};
+    std::vector<std::string> expected = {"+0.03 particle " + std::string(kTouchBurst),
+                                         "+0.03 effect " + std::string(kTap)};
+    if (switches) {
+        expected.push_back("+0.03 stop_effects");
+        const auto seen = reactions(from, released);
+        ASSERT_GE(seen.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 3), expected);
+        return;
+    }
+    // With nowhere to go the shop stays, and the item blinks again once back on its shelf.
+    runUntil(released + 1);
+    expected.push_back("+0.70 anim btn1Blink loop");
     EXPECT_EQ(reactions(from, released), expected);
 }
 

@@ -146,7 +146,7 @@ TEST_F(DispatcherTest, ReorderingNodesChangesWhoIsOnTop) {
 TEST_F(DispatcherTest, OnlyRunningEnabledListenersReceive) {
     auto offstage = std::make_unique<Node>();  // never entered
     Node* exited = child(root.get());
-    auto* disabled = events.addTouchListenerFixed(logger("disabled"), -1);
+    const engine::ListenerId disabled = events.addTouchListenerFixed(logger("disabled"), -1);
     events.addTouchListener(logger("offstage"), offstage.get());
     events.addTouchListener(logger("exited"), exited);
     events.addTouchListener(logger("live"), root.get());
@@ -276,8 +276,8 @@ TEST_F(DispatcherTest, HandlerThatReplacesEveryListenerMidTouch) {
 
 TEST_F(DispatcherTest, ListenerRemovingItselfAndOthersDuringAWalk) {
     // "a" removes itself and "c" when it hears the key; "b" and "c" come after it.
-    engine::KeyboardListener* c = nullptr;
-    engine::KeyboardListener* a = nullptr;
+    engine::ListenerId c;
+    engine::ListenerId a;
     std::vector<std::string> heard;
     auto la = std::make_unique<engine::KeyboardListener>();
     la->onKeyReleased = [&, text = std::string("a heard")](KeyCode) {
@@ -305,7 +305,7 @@ TEST_F(DispatcherTest, ListenerRemovingItselfAndOthersDuringAWalk) {
 
 TEST_F(DispatcherTest, NestedDispatchFreesOnlyAfterTheOutermostWalk) {
     // Finger 0's handler starts finger 1 (nesting) whose handler removes finger 0's listener.
-    TouchListener* outer = nullptr;
+    engine::ListenerId outer;
     auto lo = std::make_unique<TouchListener>();
     lo->onBegan = [&, tail = std::string("outer back")](const Touch& t) {
         if (t.id == 0) {
@@ -336,7 +336,8 @@ TEST_F(DispatcherTest, NodesTakeTheirListenersWithThem) {
     Node* button = child(panel);
     events.addTouchListener(logger("panel"), panel);
     events.addTouchListener(logger("button"), button);
-    auto* key = events.addKeyboardListener(std::make_unique<engine::KeyboardListener>(), button);
+    const engine::ListenerId key =
+        events.addKeyboardListener(std::make_unique<engine::KeyboardListener>(), button);
     events.addTouchListener(logger("root", true), root.get());
     EXPECT_EQ(events.size(), 4u);
 
@@ -386,22 +387,90 @@ TEST_F(DispatcherTest, KeysAndAccelerationReachEveryListenerInOrder) {
 }
 
 TEST_F(DispatcherTest, BadRegistrationsAndStaleHandlesAreHarmless) {
-    EXPECT_EQ(events.addTouchListener(nullptr, root.get()), nullptr);
-    EXPECT_EQ(events.addTouchListener(std::make_unique<TouchListener>(), nullptr), nullptr);
+    EXPECT_FALSE(events.addTouchListener(nullptr, root.get()));
+    EXPECT_FALSE(events.addTouchListener(std::make_unique<TouchListener>(), nullptr));
     EXPECT_EQ(events.size(), 0u);
 
-    auto* l = events.addTouchListenerFixed(logger("l"), 1);
-    TouchListener unregistered;
-    events.removeListener(&unregistered);
-    events.setEnabled(&unregistered, false);
-    events.removeListener(nullptr);
+    const engine::ListenerId l = events.addTouchListenerFixed(logger("l"), 1);
+    const engine::ListenerId unregistered{l.index + 1000, 1};
+    events.removeListener(unregistered);
+    events.setEnabled(unregistered, false);
+    events.removeListener(engine::ListenerId{});
     EXPECT_EQ(events.size(), 1u);
     events.removeListener(l);
-    events.removeListener(l);  // stale: never dereferenced (ASan would say)
+    events.removeListener(l);  // stale: never followed (ASan would say)
     events.setEnabled(l, true);
     EXPECT_EQ(events.size(), 0u);
     tap();
     EXPECT_TRUE(calls.empty());
+}
+
+// A listener freed by removeAll() leaves its slot to the next one; the old id, kept by an object
+// that outlived the purge, must not name the newcomer, whichever call it is given to. The
+// newcomer here reuses the very slot (and, in the release build, often the very address).
+TEST_F(DispatcherTest, AnIdKeptPastRemoveAllNeverReachesTheListenerInItsSlot) {
+    const engine::ListenerId old = events.addTouchListener(logger("old"), root.get());
+    events.removeAll();
+    const engine::ListenerId next = events.addTouchListener(logger("next"), root.get());
+    ASSERT_EQ(next.index, old.index);
+    EXPECT_NE(next, old);
+    EXPECT_FALSE(events.contains(old));
+
+    events.setEnabled(old, false);
+    events.removeListener(old);
+    EXPECT_TRUE(events.contains(next));
+    tap();
+    EXPECT_EQ(calls, (Calls{"next:b0", "next:m0", "next:e0"}));
+}
+
+// The owner of a listener: it goes with the handle, moves with it, and a handle whose listener
+// went already (removeAll(), its node destroyed) does nothing to whoever came after.
+TEST_F(DispatcherTest, AHandleRemovesItsListenerOnceAndOnlyItsOwn) {
+    {
+        engine::ListenerHandle outer;
+        {
+            engine::ListenerHandle inner(events, events.addTouchListenerFixed(logger("a"), 1));
+            EXPECT_TRUE(inner.active());
+            outer = std::move(inner);
+            EXPECT_FALSE(inner.active());
+        }
+        EXPECT_TRUE(outer.active());  // the moved-from handle removed nothing
+        tap();
+    }
+    EXPECT_EQ(events.size(), 0u);
+    EXPECT_EQ(calls, (Calls{"a:b0", "a:m0", "a:e0"}));
+
+    calls.clear();
+    auto stale = std::make_unique<engine::ListenerHandle>(
+        events, events.addTouchListenerFixed(logger("gone"), 1));
+    events.removeAll();
+    events.addTouchListenerFixed(logger("survivor"), 1);
+    stale.reset();  // its listener went with removeAll()
+    tap();
+    EXPECT_EQ(calls, (Calls{"survivor:b0", "survivor:m0", "survivor:e0"}));
+}
+
+// The run ends in the middle of a touch: the listeners below the one that ended it never see it,
+// nor does a nested dispatch; the next event is dispatched as usual.
+TEST_F(DispatcherTest, StopDispatchKeepsTheEventFromEveryListenerNotYetReached) {
+    auto ender = std::make_unique<TouchListener>();
+    ender->onBegan = [this](const Touch&) {
+        calls.push_back("ender");
+        events.stopDispatch();
+        events.keyReleased(KeyCode::Back);  // nested: stopped too
+        return false;
+    };
+    auto key = std::make_unique<engine::KeyboardListener>();
+    key->onKeyReleased = [this](KeyCode) { calls.push_back("key"); };
+    events.addKeyboardListenerFixed(std::move(key), 0);
+    events.addTouchListenerFixed(std::move(ender), -1);
+    events.addTouchListener(logger("below"), root.get());
+    events.addTouchListenerFixed(logger("last"), 5);
+    events.stopDispatch();  // outside a dispatch: nothing
+    events.touchBegan(0, {});
+    EXPECT_EQ(calls, (Calls{"ender"}));
+    events.keyReleased(KeyCode::Back);
+    EXPECT_EQ(calls, (Calls{"ender", "key"}));
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     int updates = 0, touches = 0;
     auto listener = std::make_unique<TouchListener>();
     listener->onBegan = [&](const Touch&) { return ++touches > 0; };
-    TouchListener* handle = engine::events().addTouchListener(std::move(listener), grandchild);
+    engine::ListenerId handle = engine::events().addTouchListener(std::move(listener), grandchild);
     engine::scheduler().scheduleUpdate(sibling, [&](double) { ++updates; });
     const std::size_t liveWithAll = Node::liveCount();
 
@@ -314,7 +314,7 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
         return true;
     };
     listener->onEnded = [&](const Touch&) { ++ended; };
-    TouchListener* handle = engine::events().addTouchListener(std::move(listener), button);
+    engine::ListenerId handle = engine::events().addTouchListener(std::move(listener), button);
     auto fallback = std::make_unique<TouchListener>();
     fallback->onBegan = [&](const Touch&) { return ++below > 0; };
     engine::events().addTouchListenerFixed(std::move(fallback), 1);
