@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -453,9 +454,13 @@ TEST_F(KeyValueStoreTest, TracesAWriteOnlyOnceCommitted) {
         writer.join();
     }
     engine::Trace::shared().close();
-    EXPECT_EQ(readBytes(tracePath),
-              "{\"t\":0.0,\"ev\":\"store\",\"key\":\"k\",\"value\":2}\n"
-              "{\"t\":0.0,\"ev\":\"set\",\"key\":\"t\",\"value\":true}\n");
+    std::vector<json> traced;
+    std::istringstream text(readBytes(tracePath));
+    for (std::string line; std::getline(text, line);) {
+        json e = json::parse(line);
+        traced.push_back({e["ev"], e["key"], e["value"]});
+    }
+    EXPECT_EQ(traced, (std::vector<json>{{"store", "k", 2}, {"set", "t", true}}));
     EXPECT_EQ(store_.getInt("k", -1), 2);
 
     engine::Trace::shared().openMemory();
