@@ -1,32 +1,41 @@
 # The two set-up commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build play test bench format clean
+.PHONY: build play test bench format clean
 
-deps:
-	@scripts/install-deps
-
-build: deps
+# A play build: the game and its content tools, no test programs.
+build:
+	@scripts/install-deps play
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
 play: build
 	./build/release/minimart
 
-test: deps
+# Every test, in the sanitizer build (catches a use after free) and in a release build (shows an
+# address reused after free, which the sanitizer's allocator hides).
+test:
+	@scripts/install-deps test
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+	cmake --preset release-tests >/dev/null
+	cmake --build --preset release-tests -j $(JOBS)
+	ctest --preset release-tests -j $(JOBS)
 
 # The window halves of bench_render and bench_particles need a display: without one they run
 # under Xvfb.
 WITH_DISPLAY = $(if $(DISPLAY),,xvfb-run -a)
+BENCH = ./build/release-tests
 
-bench: build
-	./build/release/bench_frames
-	./build/release/bench_layout
-	$(WITH_DISPLAY) ./build/release/bench_render
-	$(WITH_DISPLAY) ./build/release/bench_particles
+bench:
+	@scripts/install-deps test
+	cmake --preset release-tests >/dev/null
+	cmake --build --preset release-tests -j $(JOBS)
+	$(BENCH)/bench_frames
+	$(BENCH)/bench_layout
+	$(WITH_DISPLAY) $(BENCH)/bench_render
+	$(WITH_DISPLAY) $(BENCH)/bench_particles
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -2,6 +2,7 @@
 
 #include "common/keys.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/platform/files.h"
@@ -26,7 +27,7 @@ void AppDelegate::initContextAttributes() {
 }
 
 bool AppDelegate::didFinishLaunching() {
-    auto& director = Director::shared();
+    auto& director = engine::director();
     // 1. A view the platform made already is kept as it is.
     if (!director.view()) director.setView(std::make_unique<View>(View{.name = "thisGame"}));
     // 2-4.
@@ -35,12 +36,12 @@ bool AppDelegate::didFinishLaunching() {
     director.setDesignResolution({960, 640}, ResolutionPolicy::ExactFit);
     // 5. Appended after the resource root, in this order.
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
-        Files::shared().addSearchPath(path);
+        engine::files().addSearchPath(path);
     }
     // 6. Built before the keys of the run are reset, so it sees what the last run left.
     std::unique_ptr<Scene> first = MainMenu::createScene();
     // 7.
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     store.setBool(keys::downloadBigBanner, false);
     store.setBool(keys::downloadmoreapps, false);
     store.setBool(keys::dDone, false);
@@ -54,24 +55,30 @@ bool AppDelegate::didFinishLaunching() {
 }
 
 void AppDelegate::didEnterBackground() {
-    Director::shared().stopAnimation();
+    engine::director().stopAnimation();
 }
 
 void AppDelegate::willEnterForeground() {
-    Director::shared().startAnimation();
+    engine::director().startAnimation();
 }
 
 void minimartNativeStart() {
     Application::install(std::make_unique<AppDelegate>());
 }
 
+engine::EngineSettings minimartEngineSettings() {
+    return {.name = "minimart",
+            .windowTitle = "Minimart",
+            .javaActivityClass = "com/minimart/app/AppActivity"};
+}
+
 void registerScenes() {
-    SceneRegistry::shared().add("MainMenu", &MainMenu::createScene);
-    SceneRegistry::shared().add("GamePlayScenceSelection", &GamePlayScenceSelection::createScene);
-    SceneRegistry::shared().add("GamePlaySceneGroceryShopping",
+    engine::sceneRegistry().add("MainMenu", &MainMenu::createScene);
+    engine::sceneRegistry().add("GamePlayScenceSelection", &GamePlayScenceSelection::createScene);
+    engine::sceneRegistry().add("GamePlaySceneGroceryShopping",
                                 &GamePlaySceneGroceryShopping::createScene);
-    SceneRegistry::shared().add("GamePlaySceneVegnFruitsShopping",
+    engine::sceneRegistry().add("GamePlaySceneVegnFruitsShopping",
                                 &GamePlaySceneVegnFruitsShopping::createScene);
-    SceneRegistry::shared().add("GamePlaySceneCrockeryShopping",
+    engine::sceneRegistry().add("GamePlaySceneCrockeryShopping",
                                 &GamePlaySceneCrockeryShopping::createScene);
 }

@@ -3,6 +3,8 @@
 // the first scene. It keeps no state of its own. Main thread only.
 #pragma once
 
+#include "engine/core/engine.h"
+
 #include "engine/core/application.h"
 
 class AppDelegate : public engine::Application {
@@ -22,3 +24,5 @@ void minimartNativeStart();
 
 // Makes every scene reachable by its layer class name (the runner's --start).
 void registerScenes();
+// The game's name, window title and Java activity class, for the engine.
+engine::EngineSettings minimartEngineSettings();

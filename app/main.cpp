@@ -17,7 +17,11 @@ void applyOptions(const engine::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerScenes();
+    // The first scene's layout: without it a folder is not the game's assets.
     return engine::runMain(argc, argv,
-                           {.applyOptions = &applyOptions, .nativeStart = &minimartNativeStart});
+                           {.engine = minimartEngineSettings(),
+                            .registerScenes = &registerScenes,
+                            .applyOptions = &applyOptions,
+                            .nativeStart = &minimartNativeStart,
+                            .resourceMarker = "scenes/mainScene.csb"});
 }

@@ -1,6 +1,6 @@
 // Loading and building layouts from the game's own assets: the node tree and the timeline of the
 // largest layout, and one frame of that timeline playing.
-//   ./build/release/bench_layout
+//   ./build/release-tests/bench_layout
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -41,14 +42,15 @@ std::string largestLayout() {
 
 void setUp() {
     setLogQuiet(true);
-    Files::shared().setResourceRoot(MINIMART_ASSETS_DIR);
-    Files::shared().clearSearchPaths();
+    engine::files().setResourceRoot(MINIMART_ASSETS_DIR);
+    engine::files().clearSearchPaths();
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
-        Files::shared().addSearchPath(path);
+        engine::files().addSearchPath(path);
     }
 }
 
 void LoadLargestLayout(benchmark::State& state) {
+    engine::Engine engine;  // a fresh one for each run
     setUp();
     const std::string file = largestLayout();
     // Textures stay cached as in a scene's life; the first load pays for decoding them.
@@ -63,11 +65,12 @@ void LoadLargestLayout(benchmark::State& state) {
 BENCHMARK(LoadLargestLayout)->Unit(benchmark::kMicrosecond);
 
 void LoadLargestLayoutColdTextures(benchmark::State& state) {
+    engine::Engine engine;  // a fresh one for each run
     setUp();
     const std::string file = largestLayout();
     // As a scene's set-up does it: the texture cache emptied first, so every picture is decoded.
     for (auto _ : state) {
-        TextureCache::shared().removeAll();
+        engine::textures().removeAll();
         auto root = loadLayout(file);
         auto timeline = loadTimeline(file);
         benchmark::DoNotOptimize(root.get());
@@ -77,8 +80,8 @@ void LoadLargestLayoutColdTextures(benchmark::State& state) {
 BENCHMARK(LoadLargestLayoutColdTextures)->Unit(benchmark::kMillisecond);
 
 void PlayLargestTimeline(benchmark::State& state) {
+    engine::Engine engine;  // a fresh one for each run
     setUp();
-    Director::shared().reset();
     const std::string file = largestLayout();
     auto root = loadLayout(file);
     Timeline* timeline = runTimeline(*root, loadTimeline(file));
@@ -86,7 +89,7 @@ void PlayLargestTimeline(benchmark::State& state) {
     if (timeline && !timeline->data().animations.empty()) {
         timeline->play(timeline->data().animations.back().name, true);
     }
-    for (auto _ : state) Director::shared().frame(1.0 / 30);
+    for (auto _ : state) engine::director().frame(1.0 / 30);
     root->onExit();
     state.SetLabel(file);
 }

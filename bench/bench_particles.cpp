@@ -2,7 +2,7 @@
 // 2 s, capped at 1,000: always full, with deaths and births every frame): the advance alone, and
 // the advance plus drawing the frame, off-screen (SDL's software renderer, what headless captures
 // use) and in a window (hardware, or Mesa's llvmpipe under Xvfb: `xvfb-run -a
-// ./build/release/bench_particles`). Without a display the window variant is skipped with a
+// ./build/release-tests/bench_particles`). Without a display the window variant is skipped with a
 // message.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -19,6 +19,7 @@
 
 #include "engine/content/particle_system.h"
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/render/sdl_renderer.h"
 
@@ -35,7 +36,7 @@ std::shared_ptr<engine::Texture> makeDisc() {
             const auto a = static_cast<Uint32>(255 * std::clamp(1.5f - 1.5f * d, 0.0f, 1.0f));
             static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = (a << 24) | 0xFFFFFF;
         }
-    return engine::Texture::fromSurface(s, "disc");
+    return engine::Texture::fromSurface(engine::SurfaceHandle{s}, "disc");
 }
 
 // A fountain over the whole screen, with every variance in use so each birth does full work.
@@ -66,7 +67,7 @@ struct Bench {
 
     explicit Bench(std::unique_ptr<engine::SdlRenderer> r) : renderer(std::move(r)) {
         engine::Random::seed(1);
-        scene = engine::Node::create();
+        scene = std::make_unique<engine::Node>();
         system = scene->addChild(std::make_unique<engine::ParticleSystem>(
             "fountain.plist", fountain(), makeDisc(), true));
         system->placeAt({480, 120});
@@ -126,6 +127,7 @@ void openWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Engine engine;  // every benchmark of this program shares one
     g_plain = std::make_unique<Bench>(nullptr);
     g_offscreen = std::make_unique<Bench>(engine::SdlRenderer::offscreen());
     openWindow();

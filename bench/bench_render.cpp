@@ -1,9 +1,9 @@
 // Render cost of the scene graph: a frame of 200 rotated, scaled, translucent sprites drawn through
 // Node/Sprite and SdlRenderer, beside the same 200 sprites drawn straight through
 // SDL_RenderGeometry on the same SDL_Renderer. Two targets: the off-screen software renderer, and a
-// window (hardware or Mesa's llvmpipe under Xvfb: `xvfb-run -a ./build/release/bench_render`).
-// Without a display the window variant is skipped with a message. Goal: the graph within 1.2 x the
-// raw draw.
+// window (hardware or Mesa's llvmpipe under Xvfb: `xvfb-run -a
+// ./build/release-tests/bench_render`). Without a display the window variant is skipped with a
+// message. Goal: the graph within 1.2 x the raw draw.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/sprite.h"
 #include "engine/render/sdl_renderer.h"
@@ -43,7 +44,7 @@ std::shared_ptr<engine::Texture> makeDisc() {
                 (static_cast<Uint32>(x * 4) << 16) | (static_cast<Uint32>(y * 4) << 8) | 0x80;
             static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = (a << 24) | rgb;
         }
-    return engine::Texture::fromSurface(s, "disc");
+    return engine::Texture::fromSurface(engine::SurfaceHandle{s}, "disc");
 }
 
 std::vector<Placement> makePlacements() {
@@ -69,13 +70,13 @@ struct Bench {
     explicit Bench(std::unique_ptr<engine::SdlRenderer> r) : renderer(std::move(r)) {
         texture = makeDisc();
         placements = makePlacements();
-        scene = engine::Node::create();
+        scene = std::make_unique<engine::Node>();
         // Two layers, as a game scene has, so the walk has some depth.
-        auto* back = scene->addChild(engine::Node::create());
-        auto* front = scene->addChild(engine::Node::create());
+        auto* back = scene->addChild(std::make_unique<engine::Node>());
+        auto* front = scene->addChild(std::make_unique<engine::Node>());
         for (int i = 0; i < kSprites; ++i) {
             const Placement& p = placements[i];
-            auto* s = (i % 2 ? front : back)->addChild(engine::Sprite::create(texture));
+            auto* s = (i % 2 ? front : back)->addChild(std::make_unique<engine::Sprite>(texture));
             s->placeAt({p.x, p.y});
             s->setScale(p.scaleX, p.scaleY);
             s->setRotation(p.rotation);
@@ -160,6 +161,7 @@ void openWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Engine engine;  // every benchmark of this program shares one
     g_offscreen = std::make_unique<Bench>(engine::SdlRenderer::offscreen());
     openWindow();
     if (!g_window) std::printf("window variant skipped: %s\n", g_windowSkip.c_str());

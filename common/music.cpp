@@ -3,6 +3,7 @@
 #include "common/keys.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene.h"
@@ -18,20 +19,20 @@ constexpr const char* kSoundOff = "soundOff.png";
 constexpr const char* kMusic = "bg.mp3";
 }  // namespace
 
-Music::Music() : musicOn_(KeyValueStore::shared().getBool(keys::soundState, true)) {
-    AudioEngine::shared().setBackgroundMusicVolume(musicOn_ ? 1.0f : 0.0f);
+Music::Music() : musicOn_(engine::store().getBool(keys::soundState, true)) {
+    engine::audio().setBackgroundMusicVolume(musicOn_ ? 1.0f : 0.0f);
 }
 
 void Music::playbackGroundMusic(const std::string& path) {
-    if (musicOn_) AudioEngine::shared().playBackgroundMusic(path, true);
+    if (musicOn_) engine::audio().playBackgroundMusic(path, true);
 }
 
 void Music::playEffect(const std::string& path, bool loop) {
-    AudioEngine::shared().playEffect(path, loop, 1.0f, 0.0f, 1.0f);
+    engine::audio().playEffect(path, loop, 1.0f, 0.0f, 1.0f);
 }
 
 void Music::stopAllEffect() {
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
 }
 
 void Music::addSoundButton(float x, float y, Node* layer) {
@@ -41,12 +42,13 @@ void Music::addSoundButton(float x, float y, Node* layer) {
 void Music::addSoundButton(Vec2 point, Node* layer) {
     if (!layer) return;
     const char* picture = musicOn_ ? kSoundOn : kSoundOff;
-    auto button = MenuButton::create(Sprite::create(picture), Sprite::create(picture),
-                                     [this](MenuButton* sender) { menuSoundCallback(sender); });
+    auto button = std::make_unique<MenuButton>(
+        std::make_unique<Sprite>(picture), std::make_unique<Sprite>(picture),
+        [this](MenuButton* sender) { menuSoundCallback(sender); });
     button->setName("soundButton");
     button->placeAt(point);
     soundButton_ = button.get();
-    auto menu = Menu::create(std::move(button));
+    auto menu = std::make_unique<Menu>(std::move(button));
     menu->setName("soundMenu");
     menu->placeAt({0, 0});
     soundMenu_ = layer->addChild(std::move(menu), 1);
@@ -58,27 +60,27 @@ void Music::menuSoundCallback(Node* sender) {
 
 void Music::toggleSound() {
     if (!soundButton_) return;
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     const bool lockOn = store.getBool(keys::touchState, true);
-    soundButton_->runAction(Sequence::create(EaseCubicInOut::create(ScaleTo::create(0.2f, 0.8f)),
-                                             EaseCubicInOut::create(ScaleTo::create(0.2f, 1.0f))));
+    soundButton_->run(
+        sequence(easeCubicInOut(scaleTo(0.2f, 0.8f)), easeCubicInOut(scaleTo(0.2f, 1.0f))));
     if (!lockOn) return;
     const char* picture = nullptr;
     if (!musicOn_) {
         store.setBool(keys::soundState, true);
         musicOn_ = true;
-        AudioEngine::shared().setBackgroundMusicVolume(1.0f);
-        AudioEngine::shared().playBackgroundMusic(kMusic, true);
+        engine::audio().setBackgroundMusicVolume(1.0f);
+        engine::audio().playBackgroundMusic(kMusic, true);
         picture = kSoundOn;
     } else {
         store.setBool(keys::soundState, false);
         musicOn_ = false;
         // The track keeps running silently; switching on restarts it from the beginning.
-        AudioEngine::shared().setBackgroundMusicVolume(0.0f);
+        engine::audio().setBackgroundMusicVolume(0.0f);
         picture = kSoundOff;
     }
-    soundButton_->setNormalImage(Sprite::create(picture));
-    soundButton_->setPressedImage(Sprite::create(picture));
+    soundButton_->setNormalImage(std::make_unique<Sprite>(picture));
+    soundButton_->setPressedImage(std::make_unique<Sprite>(picture));
 }
 
 void Music::showSoundBtn() {
@@ -94,7 +96,7 @@ void Music::hideSoundBtn() {
 }
 
 void Music::runScene(std::unique_ptr<Scene> scene) {
-    Director::shared().replaceScene(std::move(scene), 0.5f);
+    engine::director().replaceScene(std::move(scene), 0.5f);
 }
 
 void Music::runWithInterScene(std::unique_ptr<Scene> scene) {
@@ -102,21 +104,20 @@ void Music::runWithInterScene(std::unique_ptr<Scene> scene) {
 }
 
 void Music::enableSceneTouch() {
-    KeyValueStore::shared().setBool(keys::touchState, true);
+    engine::store().setBool(keys::touchState, true);
 }
 
 void Music::disableSceneTouch() {
-    KeyValueStore::shared().setBool(keys::touchState, false);
+    engine::store().setBool(keys::touchState, false);
 }
 
 void Music::shakeNode(Node* node, float dx, float dy, float duration) {
     if (!node) return;
-    node->runAction(RepeatForever::create(Sequence::create(MoveBy::create(duration, {dx, dy}),
-                                                           MoveBy::create(duration, {-dx, -dy}))));
+    node->run(repeatForever(sequence(moveBy(duration, {dx, dy}), moveBy(duration, {-dx, -dy}))));
 }
 
 void Music::beginLeaving(bool switchTouchLockOff) {
     stopAllEffect();
-    EventDispatcher::shared().removeAll();
+    engine::events().removeAll();
     if (switchTouchLockOff) disableSceneTouch();
 }

@@ -4,6 +4,7 @@
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/physics_node.h"
 #include "engine/graph/scene.h"
 
@@ -12,14 +13,14 @@ using namespace engine;
 namespace scenesetup {
 
 void ignoreAccelerometer(Layer& layer) {
-    Director::shared().setAccelerometerEnabled(true);
-    auto listener = AccelerationListener::create();
+    engine::director().setAccelerometerEnabled(true);
+    auto listener = std::make_unique<AccelerationListener>();
     listener->onAcceleration = [](const Acceleration&) {};
-    EventDispatcher::shared().addAccelerationListener(std::move(listener), &layer);
+    engine::events().addAccelerationListener(std::move(listener), &layer);
 }
 
 void addScreenBorder(Layer& layer, Size size, Vec2 centre) {
-    auto border = EdgeBoxNode::create(centredEdgeBox(size, {0.1f, 0.5f, 0.5f}, 3));
+    auto border = std::make_unique<EdgeBoxNode>(centredEdgeBox(size, {0.1f, 0.5f, 0.5f}, 3));
     border->placeAt(centre);
     layer.addChild(std::move(border));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/input/event_dispatcher.h"
 
@@ -40,11 +41,11 @@ engine::ParticleSystem* addStopped(engine::Layer& layer, std::unique_ptr<engine:
 
 template <class L>
 void scenesetup::listenToTouches(L& layer) {
-    auto touch = engine::TouchListener::create();
+    auto touch = std::make_unique<engine::TouchListener>();
     touch->swallow = true;
     touch->onBegan = [&layer](const engine::Touch& t) { return layer.onTouchBegan(t); };
     touch->onMoved = [&layer](const engine::Touch& t) { layer.onTouchMoved(t); };
     touch->onEnded = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); };
     touch->onCancelled = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); };
-    engine::EventDispatcher::shared().addTouchListener(std::move(touch), &layer);
+    engine::events().addTouchListener(std::move(touch), &layer);
 }

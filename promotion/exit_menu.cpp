@@ -4,6 +4,7 @@
 #include "engine/content/layout.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/menu.h"
 #include "engine/input/event_dispatcher.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr Vec2 kCentre{480, 320};
 
 void setTouchLock(bool on) {
-    KeyValueStore::shared().setBool(keys::touchState, on);
+    engine::store().setBool(keys::touchState, on);
 }
 
 // Centred on the screen, drawn above the scene.
@@ -41,14 +42,14 @@ bool exitMenu::setUp(Menu* menu, Node* layer) {
     if (!Layer::init()) return false;
     menu_ = menu;
     layer_ = layer;
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     isOnMain_ = store.getBool("isOnMain", false);
     exitImageDownloaded_ = store.getBool("downloadExitImageComplete", false);
 
-    auto touch = TouchListener::create();
+    auto touch = std::make_unique<TouchListener>();
     touch->swallow = true;
     touch->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
-    EventDispatcher::shared().addTouchListener(std::move(touch), this);
+    engine::events().addTouchListener(std::move(touch), this);
 
     // With a downloaded exit picture the dialog is built elsewhere: nothing more here.
     if (!exitImageDownloaded_) loadDefault();
@@ -59,9 +60,9 @@ void exitMenu::loadDefault() {
     if (!isOnMain_) setTouchLock(true);
     open_ = false;
 
-    auto keys = KeyboardListener::create();
+    auto keys = std::make_unique<KeyboardListener>();
     keys->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
-    EventDispatcher::shared().addKeyboardListenerFixed(std::move(keys), 3);
+    engine::events().addKeyboardListenerFixed(std::move(keys), 3);
 
     overlay_ = addCentred(*this, loadLayout("Armatures/black.csb"));
     overlay_->setVisible(false);
@@ -82,7 +83,7 @@ void exitMenu::onKeyReleased(KeyCode key) {
         setTouchLock(false);
         if (timeline_) timeline_->play("exitIn", false);
         if (overlay_) overlay_->setVisible(true);
-        KeyValueStore::shared().setBool(keys::exitVisible, true);
+        engine::store().setBool(keys::exitVisible, true);
         if (menu_) menu_->setEnabled(false);
     } else {
         close();
@@ -91,12 +92,10 @@ void exitMenu::onKeyReleased(KeyCode key) {
 
 void exitMenu::close() {
     open_ = false;
-    runAction(Sequence::create(Delay::create(1.5f), Callback::create([] { setTouchLock(true); })));
+    run(sequence(delay(1.5f), call([] { setTouchLock(true); })));
     if (timeline_) timeline_->play("exitOut", false);
     if (overlay_) overlay_->setVisible(false);
-    runAction(Sequence::create(Delay::create(0.1f), Callback::create([] {
-                                   KeyValueStore::shared().setBool(keys::exitVisible, false);
-                               })));
+    run(sequence(delay(0.1f), call([] { engine::store().setBool(keys::exitVisible, false); })));
     if (menu_) menu_->setEnabled(true);
 }
 
@@ -106,8 +105,8 @@ bool exitMenu::onTouchBegan(const Touch& touch) {
     const Vec2 p = text_->toNodeSpace(touch.location);
     if (no_ && no_->boundingBox().contains(p)) close();
     if (yes_ && yes_->boundingBox().contains(p)) {
-        KeyValueStore::shared().setBool(keys::exitVisible, false);
-        Director::shared().end("dialog");
+        engine::store().setBool(keys::exitVisible, false);
+        engine::director().end("dialog");
     }
     return false;
 }

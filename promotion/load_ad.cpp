@@ -2,6 +2,7 @@
 
 #include "common/keys.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/progress_bar.h"
@@ -19,9 +20,9 @@ void loadAd::loadInterAd(Node* layer, Menu* menu) {
 
 void loadAd::showImage() {
     if (!layer_) return;
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
 
-    auto bg = Sprite::create("promotion/Adloading/bg.png");
+    auto bg = std::make_unique<Sprite>("promotion/Adloading/bg.png");
     bg->setAnchor({0, 0});
     bg->placeAt({0, 0});
     background_ = layer_->addChild(std::move(bg), 33);
@@ -32,17 +33,17 @@ void loadAd::showImage() {
     if (menu_) menu_->setEnabled(false);
     Root::get()->loadAds(2);
 
-    const Size visible = Director::shared().visibleSize();
+    const Size visible = engine::director().visibleSize();
     barPosition_ = {visible.width / 2, visible.height / 2 - 34 * visible.height / 100};
 
     store.setBool(keys::isOnLoading, true);
     layer_->setScaleY(1);
 
-    auto strip = Sprite::create("promotion/Adloading/strip.png");
+    auto strip = std::make_unique<Sprite>("promotion/Adloading/strip.png");
     strip->placeAt(barPosition_);
     strip_ = background_->addChild(std::move(strip), 3);
 
-    auto bar = ProgressBar::create("promotion/Adloading/bar.png");
+    auto bar = std::make_unique<ProgressBar>("promotion/Adloading/bar.png");
     bar->placeAt(barPosition_);
     bar->setPercentage(0);
     bar_ = background_->addChild(std::move(bar), 5);
@@ -53,18 +54,17 @@ void loadAd::showImage() {
 
     Node* background = background_;
     Menu* menu = menu_;
-    bar_->runAction(Sequence::create(
-        Delay::create(0.1f), ProgressTo::create(0.1f, 100),
-        Callback::create([] { KeyValueStore::shared().setBool(keys::isOnLoading, false); }),
-        Delay::create(0.1f), Callback::create([this, background, menu] {
-            // Removing the background takes the bar, and this very sequence, with it.
-            background_ = nullptr;
-            strip_ = nullptr;
-            bar_ = nullptr;
-            background->removeFromParent();
-            if (menu) menu->setEnabled(true);
-            KeyValueStore::shared().setBool(keys::BigBannerload, true);
-        })));
-    layer_->runAction(
-        Sequence::create(Delay::create(0.2f), Callback::create([] { Root::get()->showAds(2); })));
+    bar_->run(sequence(delay(0.1f), progressTo(0.1f, 100),
+                       call([] { engine::store().setBool(keys::isOnLoading, false); }), delay(0.1f),
+                       call([this, background, menu] {
+                           // Removing the background takes the bar, and this very sequence, with
+                           // it.
+                           background_ = nullptr;
+                           strip_ = nullptr;
+                           bar_ = nullptr;
+                           background->removeFromParent();
+                           if (menu) menu->setEnabled(true);
+                           engine::store().setBool(keys::BigBannerload, true);
+                       })));
+    layer_->run(sequence(delay(0.2f), call([] { Root::get()->showAds(2); })));
 }

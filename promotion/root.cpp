@@ -1,5 +1,6 @@
 #include "promotion/root.h"
 
+#include "engine/core/engine.h"
 #include "engine/platform/java_bridge.h"
 
 Root* Root::RootObject = nullptr;
@@ -10,20 +11,19 @@ Root* Root::get() {
 }
 
 Root::Root() {
-    if (auto id =
-            engine::JavaBridge::shared().callStaticString("getUniqueID", "()Ljava/lang/String;")) {
+    if (auto id = engine::javaBridge().callStaticString("getUniqueID", "()Ljava/lang/String;")) {
         deviceId_ = *id;
     }
 }
 
 void Root::loadAds(int kind) {
-    engine::JavaBridge::shared().callStaticVoid("loadAd", "(I)V", {kind});
+    engine::javaBridge().callStaticVoid("loadAd", "(I)V", {kind});
 }
 
 void Root::showAds(int kind) {
-    engine::JavaBridge::shared().callStaticVoid("showAd", "(I)V", {kind});
+    engine::javaBridge().callStaticVoid("showAd", "(I)V", {kind});
 }
 
 void Root::hideAds(int kind) {
-    engine::JavaBridge::shared().callStaticVoid("hideAd", "(I)V", {kind});
+    engine::javaBridge().callStaticVoid("hideAd", "(I)V", {kind});
 }

@@ -18,6 +18,7 @@
 
 #include "engine/content/layout.h"
 #include "engine/content/timeline.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -114,7 +115,7 @@ void checkLayout(const json& need) {
         problem("needs", "a layout without \"file\"");
         return;
     }
-    if (engine::Files::shared().fullPath(file).empty()) {
+    if (engine::files().fullPath(file).empty()) {
         problem(file, "not found through the search paths");
         return;
     }
@@ -221,6 +222,7 @@ void checkLayout(const json& need) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Engine engine;  // the layout loader finds files and textures through it
     std::string assets;
     std::vector<std::string> needsFiles;
     for (int i = 1; i < argc; ++i) {
@@ -239,7 +241,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::setLogQuiet(true);
-    auto& files = engine::Files::shared();
+    auto& files = engine::files();
     files.setResourceRoot(assets);
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
         files.addSearchPath(path);

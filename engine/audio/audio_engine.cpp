@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/files.h"
@@ -22,11 +23,6 @@ double traced(float value) {
 }
 
 }  // namespace
-
-AudioEngine& AudioEngine::shared() {
-    static AudioEngine engine;
-    return engine;
-}
 
 AudioEngine::AudioEngine() : backend_(makeSilentAudioBackend()) {}
 
@@ -58,7 +54,7 @@ void AudioEngine::close() {
 }
 
 std::string AudioEngine::resolve(const std::string& path) {
-    std::string full = Files::shared().fullPath(path);
+    std::string full = engine::files().fullPath(path);
     if (full.empty() && missingLogged_.insert(path).second) {
         log("audio: sound file not found: %s", path.c_str());
     }
@@ -66,7 +62,7 @@ std::string AudioEngine::resolve(const std::string& path) {
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
-    Trace::shared().emit("music", {{"path", path}, {"loop", loop}});
+    engine::trace().emit("music", {{"path", path}, {"loop", loop}});
     std::string full = resolve(path);
     if (full.empty()) {
         backend_->stopMusic();  // the game asked for another track: the old one must not go on
@@ -85,13 +81,13 @@ bool AudioEngine::isBackgroundMusicPlaying() const {
 
 void AudioEngine::setBackgroundMusicVolume(float volume) {
     volume_ = clampOr(volume, 0.0f, 1.0f, 0.0f);
-    Trace::shared().emit("music_volume", {{"volume", traced(volume_)}});
+    engine::trace().emit("music_volume", {{"volume", traced(volume_)}});
     backend_->setMusicVolume(volume_);
 }
 
 int AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan,
                             float gain) {
-    Trace::shared().emit("effect", {{"path", path}, {"loop", loop}});
+    engine::trace().emit("effect", {{"path", path}, {"loop", loop}});
     std::string full = resolve(path);
     if (full.empty()) return -1;
     return backend_->playEffect(full, {.loop = loop,
@@ -105,7 +101,7 @@ bool AudioEngine::isEffectPlaying(int id) const {
 }
 
 void AudioEngine::stopAllEffects() {
-    Trace::shared().emit("stop_effects");
+    engine::trace().emit("stop_effects");
     backend_->stopAllEffects();
 }
 

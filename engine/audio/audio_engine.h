@@ -1,9 +1,9 @@
 // AudioEngine: the game's sound: one background music track and any number of sound effects.
 //
-//   engine::AudioEngine::shared().openDevice();          // desktop; openHeadless() for tests
-//   engine::AudioEngine::shared().playBackgroundMusic("sounds/bg.mp3", true);
-//   engine::AudioEngine::shared().playEffect("sounds/selection.mp3");
-// Names are the game's own, looked up with Files::shared().fullPath at each call. Every call is
+//   engine::audio().openDevice();          // desktop; openHeadless() for tests
+//   engine::audio().playBackgroundMusic("sounds/bg.mp3", true);
+//   engine::audio().playEffect("sounds/selection.mp3");
+// Names are the game's own, looked up with engine::files().fullPath at each call. Every call is
 // traced the same way on both backends ("music", "music_volume", "effect", "stop_effects", with the
 // name the game passed), whether or not anything is heard. A missing or undecodable file plays
 // nothing and logs one line naming it (once per file); no audio device means the silent backend,
@@ -17,14 +17,12 @@
 #include <string>
 
 #include "engine/audio/audio_backend.h"
+#include "engine/core/engine.h"
 
 namespace engine {
 
 class AudioEngine {
 public:
-    // The one instance the game uses.
-    static AudioEngine& shared();
-
     AudioEngine();
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;

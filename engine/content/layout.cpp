@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/content/layout_json.h"
+#include "engine/core/engine.h"
+#include "engine/core/text_escape.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/files.h"
 
@@ -36,20 +38,20 @@ private:
 // The name a document is known by while it is open: its full path, so that "a.csb" and
 // "./a.csb" are the same document.
 std::string documentKey(const std::string& file) {
-    std::string path = Files::shared().fullPath(file);
+    std::string path = engine::files().fullPath(file);
     return path.empty() ? file : path;
 }
 
 std::unique_ptr<Node> TreeLoader::document(const std::string& file) {
     const std::optional<json> doc = layoutjson::readDocument(file);
-    if (!doc) return Node::create();
+    if (!doc) return std::make_unique<Node>();
     const Fields top(*doc, file, "");
     top.rejectUnknown({"version", "root", "timeline"});
     top.integer("version");  // only checked: every version so far reads the same
     const json* root = top.object("root");
     if (!root) {
         if (!top.has("root")) top.warn("no root node");
-        return Node::create();
+        return std::make_unique<Node>();
     }
     open_.push_back(documentKey(file));
     std::unique_ptr<Node> node = entry(*root, file, "root", 0);
@@ -72,21 +74,30 @@ std::unique_ptr<Node> TreeLoader::entry(const json& object, const std::string& f
 
     std::unique_ptr<Node> node;
     if (kind == "sprite") {
-        if (const std::optional<std::string> image = f.string("image")) {
-            node = Sprite::create(*image);  // a missing image is logged by the texture cache
+        std::optional<std::string> image = f.string("image");
+        if (image && !Files::staysInside(*image)) {
+            f.warn("image " + shownName(*image) + " is outside the resource folders: not loaded");
+            node = std::make_unique<Sprite>();
+        } else if (image) {
+            node =
+                std::make_unique<Sprite>(*image);  // a missing image is logged by the texture cache
         } else {
             if (!f.has("image")) f.warn("sprite without image");
             node = std::make_unique<Sprite>();
         }
     } else if (kind == "layout") {
-        if (const std::optional<std::string> sub = f.string("file")) {
+        std::optional<std::string> sub = f.string("file");
+        if (sub && !Files::staysInside(*sub)) {
+            f.warn("file " + shownName(*sub) + " is outside the resource folders: not embedded");
+            node = std::make_unique<Node>();
+        } else if (sub) {
             node = embedded(f, *sub);
         } else {
             if (!f.has("file")) f.warn("layout without file: loaded as a plain node");
-            node = Node::create();
+            node = std::make_unique<Node>();
         }
     } else {
-        node = Node::create();
+        node = std::make_unique<Node>();
     }
     applyFields(*node, f);
 
@@ -118,12 +129,12 @@ std::unique_ptr<Node> TreeLoader::embedded(const Fields& f, const std::string& e
     const std::string key = documentKey(embeddedFile);
     if (std::find(open_.begin(), open_.end(), key) != open_.end()) {
         f.warn("embeds " + embeddedFile + ", which is already being loaded: not embedded again");
-        return Node::create();
+        return std::make_unique<Node>();
     }
     if (open_.size() > static_cast<std::size_t>(kMaxLayoutEmbedding)) {
         f.warn("embeds " + embeddedFile + " too deep (more than " +
                std::to_string(kMaxLayoutEmbedding) + " documents): not embedded");
-        return Node::create();
+        return std::make_unique<Node>();
     }
     return document(embeddedFile);
 }

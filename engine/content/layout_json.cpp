@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -17,7 +18,7 @@ void warn(const std::string& file, const std::string& where, const std::string& 
 }
 
 std::optional<json> readDocument(const std::string& file) {
-    const std::optional<std::string> text = Files::shared().readText(file);
+    const std::optional<std::string> text = engine::files().readText(file);
     if (!text) {
         warn(file, "", "not found");
         return std::nullopt;

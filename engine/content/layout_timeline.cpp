@@ -6,6 +6,8 @@
 
 #include "engine/content/layout.h"
 #include "engine/content/layout_json.h"
+#include "engine/core/text_escape.h"
+#include "engine/platform/files.h"
 
 namespace engine {
 
@@ -105,6 +107,11 @@ std::optional<Keyframe> readKey(const json& object, TrackProperty property, cons
     auto value = keyValue(property, object["value"]);
     if (!value) {
         f.warn(std::string("value is not ") + valueDescription(property) + ": key skipped");
+        return std::nullopt;
+    }
+    if (const auto* image = std::get_if<std::string>(&*value);
+        image && !Files::staysInside(*image)) {
+        f.warn("image " + shownName(*image) + " is outside the resource folders: key skipped");
         return std::nullopt;
     }
     key.value = std::move(*value);

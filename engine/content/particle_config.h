@@ -1,7 +1,7 @@
 // Particle documents: the JSON text of a ".plist" particle file read into a ParticleConfig. The
 // format, with an example, is docs/particles.md.
 //
-//   auto text = engine::Files::shared().readText("particles/playHeart.plist");
+//   auto text = engine::files().readText("particles/playHeart.plist");
 //   std::optional<engine::ParticleConfig> config = engine::parseParticleConfig(*text, name);
 //   if (config) ... config->emissionRate ...
 // Failure: text that is not a JSON object gives std::nullopt and one log line naming the file. A
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/content/particle_system.h"
+#include "engine/core/engine.h"
 
 namespace engine {
 

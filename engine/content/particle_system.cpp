@@ -5,8 +5,10 @@
 
 #include "engine/content/particle_config.h"
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/text_escape.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/platform/files.h"
@@ -38,8 +40,8 @@ float lerp(float a, float b, float t) {
 
 }  // namespace
 
-std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
-    const auto text = Files::shared().readText(file);
+std::unique_ptr<ParticleSystem> ParticleSystem::fromFile(const std::string& file) {
+    const auto text = engine::files().readText(file);
     if (!text) {
         log("particles: %s not found; the system stays inactive", file.c_str());
         return std::make_unique<ParticleSystem>(file, ParticleConfig{}, nullptr, false);
@@ -47,10 +49,15 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
     auto config = parseParticleConfig(*text, file);  // logs what is wrong
     if (!config) return std::make_unique<ParticleSystem>(file, ParticleConfig{}, nullptr, false);
     std::shared_ptr<Texture> texture;
-    if (config->texture.empty())
+    if (config->texture.empty()) {
         log("particles: %s names no texture; its particles are not drawn", file.c_str());
-    else
-        texture = TextureCache::shared().get(config->texture);  // logs a missing image
+    } else if (!Files::staysInside(config->texture)) {
+        log("particles: %s: texture %s is outside the resource folders; its particles are not "
+            "drawn",
+            file.c_str(), shownName(config->texture).c_str());
+    } else {
+        texture = engine::textures().get(config->texture);  // logs a missing image
+    }
     return std::make_unique<ParticleSystem>(file, std::move(*config), std::move(texture), true);
 }
 
@@ -66,11 +73,11 @@ ParticleSystem::~ParticleSystem() = default;
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
-    Scheduler::shared().scheduleUpdate(this, [this](double dt) { advance(dt); });
+    engine::scheduler().scheduleUpdate(this, [this](double dt) { advance(dt); });
 }
 
 void ParticleSystem::onExit() {
-    Scheduler::shared().unscheduleAll(this);
+    engine::scheduler().unscheduleAll(this);
     Node::onExit();
 }
 
@@ -82,7 +89,7 @@ void ParticleSystem::stopSystem() {
 void ParticleSystem::resetSystem() {
     // Traced even for an inert system: the trace records what the game asked for.
     const Vec2 world = parent() ? parent()->toWorldSpace(position()) : position();
-    Trace::shared().emit("particle", {{"file", file_}, {"x", world.x}, {"y", world.y}});
+    engine::trace().emit("particle", {{"file", file_}, {"x", world.x}, {"y", world.y}});
     particles_.clear();
     elapsed_ = 0;
     emitDebt_ = 0;

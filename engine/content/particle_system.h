@@ -1,8 +1,8 @@
 // ParticleSystem: a node that emits textured particles as described by a particle document
 // (".plist" files holding this project's own JSON format, described in docs/particles.md).
 //
-//   auto* touch = layer->addChild(engine::ParticleSystem::create("particles/playHeart.plist"), 6);
-//   touch->stopSystem();                    // no new particles; live ones finish
+//   auto* touch = layer->addChild(engine::ParticleSystem::fromFile("particles/playHeart.plist"),
+//   6); touch->stopSystem();                    // no new particles; live ones finish
 //   touch->placeAt(p); touch->resetSystem();  // play again from the start: traced as "particle"
 //
 // A system emits while it is running (in a running scene) and active; a finite one (duration >= 0)
@@ -47,7 +47,7 @@ struct ParticleConfig {
 class ParticleSystem : public Node {
 public:
     // From a particle document resolved through Files; never null (see the manual on failure).
-    static std::unique_ptr<ParticleSystem> create(const std::string& file);
+    static std::unique_ptr<ParticleSystem> fromFile(const std::string& file);
     // From parts already at hand (tests, benchmarks); `valid` false gives an inert system.
     ParticleSystem(std::string file, ParticleConfig config, std::shared_ptr<Texture> texture,
                    bool valid);

@@ -3,8 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <unordered_set>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 
@@ -18,42 +24,92 @@ std::unordered_set<const Texture*>& liveTextures() {
     return live;
 }
 
+int g_maxSide = Texture::kDefaultMaxSide;
+
+struct PixelSize {
+    std::uint32_t width, height;
+};
+
+// The size a PNG file's header states, or nullopt when the file does not start like a PNG.
+std::optional<PixelSize> pngHeaderSize(const std::string& path) {
+    // Signature (8 bytes), then the IHDR chunk: length (4), type (4), width (4), height (4).
+    std::array<unsigned char, 24> head{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+    constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!std::equal(kSignature.begin(), kSignature.end(), head.begin())) return std::nullopt;
+    if (!std::equal(head.begin() + 12, head.begin() + 16, "IHDR")) return std::nullopt;
+    const auto be32 = [&](int at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
+               std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
+    };
+    return PixelSize{be32(16), be32(20)};
+}
+
+bool tooLarge(std::uint64_t width, std::uint64_t height) {
+    const auto cap = static_cast<std::uint64_t>(g_maxSide);
+    return width > cap || height > cap;
+}
+
+void logTooLarge(const std::string& name, std::uint64_t width, std::uint64_t height) {
+    log("texture: image %s is %llu x %llu pixels, more than the largest the renderer takes (%d "
+        "a side): not loaded",
+        name.c_str(), static_cast<unsigned long long>(width),
+        static_cast<unsigned long long>(height), g_maxSide);
+}
+
 }  // namespace
 
-Texture::Texture(SDL_Surface* surface, std::string name)
-    : surface_(surface), name_(std::move(name)) {
+int Texture::maxSide() {
+    return g_maxSide;
+}
+
+void Texture::setMaxSide(int pixels) {
+    g_maxSide = pixels > 0 ? pixels : kDefaultMaxSide;
+}
+
+Texture::Texture(SurfaceHandle surface, std::string name)
+    : surface_(std::move(surface)), name_(std::move(name)) {
     liveTextures().insert(this);
 }
 
 Texture::~Texture() {
     liveTextures().erase(this);
-    if (gpu_) SDL_DestroyTexture(gpu_);
-    SDL_FreeSurface(surface_);
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::string& name) {
-    SDL_Surface* loaded = IMG_Load(fullPath.c_str());
+    // Decoding allocates what the header claims: check it first.
+    if (const auto size = pngHeaderSize(fullPath); size && tooLarge(size->width, size->height)) {
+        logTooLarge(name, size->width, size->height);
+        return nullptr;
+    }
+    SurfaceHandle loaded{IMG_Load(fullPath.c_str())};
     if (!loaded) {
         log("texture: cannot decode image %s (%s)", name.c_str(), IMG_GetError());
         return nullptr;
     }
-    return fromSurface(loaded, name);
+    if (tooLarge(static_cast<std::uint64_t>(loaded->w), static_cast<std::uint64_t>(loaded->h))) {
+        logTooLarge(name, static_cast<std::uint64_t>(loaded->w),
+                    static_cast<std::uint64_t>(loaded->h));
+        return nullptr;
+    }
+    return fromSurface(std::move(loaded), name);
 }
 
-std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name) {
+std::shared_ptr<Texture> Texture::fromSurface(SurfaceHandle surface, std::string name) {
     if (!surface) return nullptr;
     // One pixel layout for every texture: the renderers' native one, and what pixel-reading code
     // (hit tests, tests) can rely on. Palette and RGB files get an alpha channel here.
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(surface);
+        SurfaceHandle converted{
+            SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
         if (!converted) {
             log("texture: cannot convert image %s (%s)", name.c_str(), SDL_GetError());
             return nullptr;
         }
-        surface = converted;
+        surface = std::move(converted);
     }
-    return std::shared_ptr<Texture>(new Texture(surface, std::move(name)));
+    return std::shared_ptr<Texture>(new Texture(std::move(surface), std::move(name)));
 }
 
 Size Texture::size() const {
@@ -61,23 +117,21 @@ Size Texture::size() const {
 }
 
 SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) const {
-    if (gpu_ && gpuOwner_ == renderer) return gpu_;
+    if (gpu_ && gpuOwner_ == renderer) return gpu_.get();
     if (failedFor_ == renderer) return nullptr;
-    if (gpu_) SDL_DestroyTexture(gpu_);
-    gpu_ = SDL_CreateTextureFromSurface(renderer, surface_);
+    gpu_.reset(SDL_CreateTextureFromSurface(renderer, surface_.get()));
     gpuOwner_ = gpu_ ? renderer : nullptr;
     if (!gpu_) {
         failedFor_ = renderer;
         log("texture: cannot upload image %s (%s)", name_.c_str(), SDL_GetError());
     }
-    return gpu_;
+    return gpu_.get();
 }
 
 void Texture::releaseGpuCopies(SDL_Renderer* renderer) {
     for (const Texture* texture : liveTextures()) {
         if (texture->gpu_ && texture->gpuOwner_ == renderer) {
-            SDL_DestroyTexture(texture->gpu_);
-            texture->gpu_ = nullptr;
+            texture->gpu_.reset();
             texture->gpuOwner_ = nullptr;
         }
         // A later renderer may get the same address: let it try again.
@@ -85,14 +139,9 @@ void Texture::releaseGpuCopies(SDL_Renderer* renderer) {
     }
 }
 
-TextureCache& TextureCache::shared() {
-    static TextureCache cache;
-    return cache;
-}
-
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     if (auto it = cache_.find(name); it != cache_.end()) return it->second;
-    const std::string path = Files::shared().fullPath(name);
+    const std::string path = engine::files().fullPath(name);
     if (path.empty()) {
         log("texture: image not found: %s", name.c_str());
         return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/easing.h"
@@ -108,19 +109,19 @@ void Timeline::play(const std::string& name, bool loop) {
         log("timeline %s: no animation \"%s\"", data_.file.c_str(), name.c_str());
         return;
     }
-    Trace::shared().emit("anim", {{"timeline", data_.file}, {"name", name}, {"loop", loop}});
+    engine::trace().emit("anim", {{"timeline", data_.file}, {"name", name}, {"loop", loop}});
     current_ = static_cast<int>(it - data_.animations.begin());
     loop_ = loop;
     playing_ = true;
     placed_ = true;
     frame_ = it->start;
     // It starts now: the time already counted for this frame (or the rest of a walk) is not its.
-    firstStep_ = ActionManager::shared().firstStepForNew();
+    firstStep_ = engine::actions().firstStepForNew();
     apply(frame_);
 }
 
 void Timeline::gotoFrameAndPause(int frame) {
-    Trace::shared().emit("frame", {{"timeline", data_.file}, {"frame", frame}});
+    engine::trace().emit("frame", {{"timeline", data_.file}, {"frame", frame}});
     playing_ = false;
     placed_ = true;
     frame_ = frame;
@@ -154,7 +155,7 @@ void Timeline::start(Node* target) {
 double Timeline::step(double dt) {
     const Animation* a = currentAnimation();
     if (!playing_ || stopped_ || !a) return 0;
-    if (ActionManager::shared().serial() < firstStep_) return 0;
+    if (engine::actions().serial() < firstStep_) return 0;
     frame_ += dt * data_.fps;
     if (frame_ >= a->end - kFrameSlack) {
         const double length = a->end - a->start;
@@ -189,7 +190,7 @@ void Timeline::apply(double frame) {
 
 Timeline* runTimeline(Node& node, std::unique_ptr<Timeline> timeline) {
     if (!timeline) return nullptr;
-    return static_cast<Timeline*>(node.runAction(std::move(timeline)));
+    return static_cast<Timeline*>(node.run(std::move(timeline)));
 }
 
 }  // namespace engine

@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scheduler.h"
+#include "engine/render/renderer.h"
 #include "engine/render/screen_capture.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/render/surface.h"
 
 namespace engine {
 
@@ -47,11 +49,6 @@ const char* traceKeyName(KeyCode key) {
 }
 }  // namespace
 
-Director& Director::shared() {
-    static Director director;
-    return director;
-}
-
 void Director::setDesignResolution(Size design, ResolutionPolicy) {
     design_ = design;
 }
@@ -89,13 +86,13 @@ void Director::queueAcceleration(const Acceleration& acc) {
 void Director::deliverInput() {
     auto queued = std::move(input_);
     input_.clear();
-    auto& events = EventDispatcher::shared();
+    auto& events = engine::events();
     for (const QueuedInput& in : queued) {
         // No input reaches either scene while a fade runs: dropped, not delayed.
         if (inTransition() || ended_) continue;
         switch (in.kind) {
             case QueuedInput::Kind::touch:
-                Trace::shared().emit("touch", {{"phase", phaseName(in.phase)},
+                engine::trace().emit("touch", {{"phase", phaseName(in.phase)},
                                                {"x", in.point.x},
                                                {"y", in.point.y},
                                                {"id", in.id}});
@@ -115,7 +112,7 @@ void Director::deliverInput() {
                 }
                 break;
             case QueuedInput::Kind::key:
-                Trace::shared().emit("key", {{"key", traceKeyName(in.key)}});
+                engine::trace().emit("key", {{"key", traceKeyName(in.key)}});
                 events.keyReleased(in.key);
                 break;
             case QueuedInput::Kind::acceleration:
@@ -128,13 +125,13 @@ void Director::deliverInput() {
 void Director::frame(double dt) {
     time_ += dt;
     ++frames_;
-    Trace::shared().setTime(time_);
-    ActionManager::shared().beginFrame();
+    engine::trace().setTime(time_);
+    engine::actions().beginFrame();
     deliverInput();
-    Scheduler::shared().runPosted();
-    ScreenCapture::shared().runCompletions();
-    ActionManager::shared().update(dt);
-    Scheduler::shared().update(dt);
+    engine::scheduler().runPosted();
+    engine::capture().runCompletions();
+    engine::actions().update(dt);
+    engine::scheduler().update(dt);
     stepTransition(dt);
     render();
     Node::collectRemoved();
@@ -142,24 +139,24 @@ void Director::frame(double dt) {
 
 void Director::advanceClock(double dt) {
     time_ += dt;
-    Trace::shared().setTime(time_);
+    engine::trace().setTime(time_);
 }
 
 void Director::enterScene(Scene& scene) {
-    Trace::shared().emit("enter", {{"scene", std::string(scene.className())}});
+    engine::trace().emit("enter", {{"scene", std::string(scene.className())}});
     scene.onEnter();
 }
 
 void Director::readyScene(Scene& scene) {
     const std::string name(scene.className());
-    Trace::shared().emit("ready", {{"scene", name}});
-    scene.onEnterTransitionDidFinish();
+    engine::trace().emit("ready", {{"scene", name}});
+    scene.onReady();
     if (readyObserver_) readyObserver_(name);
 }
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
-    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
+    engine::trace().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
     running_ = std::move(scene);
     enterScene(*running_);
     readyScene(*running_);
@@ -171,7 +168,7 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
         runWithScene(std::move(scene));
         return;
     }
-    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", fadeSeconds}});
+    engine::trace().emit("scene", {{"to", std::string(scene->className())}, {"fade", fadeSeconds}});
     // A second request before the first has entered replaces it; the dropped scene never ran.
     pending_ = std::move(scene);
     pendingFade_ = fadeSeconds;
@@ -180,7 +177,7 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
 
 void Director::replaceSceneNow(std::unique_ptr<Scene> scene) {
     if (!scene) return;
-    Trace::shared().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
+    engine::trace().emit("scene", {{"to", std::string(scene->className())}, {"fade", 0}});
     pending_.reset();
     incoming_.reset();
     std::unique_ptr<Scene> old = std::move(running_);
@@ -212,18 +209,18 @@ void Director::stepTransition(double dt) {
     }
 }
 
-void Director::setRenderer(SdlRenderer* renderer, bool renderEveryFrame) {
+void Director::setRenderer(Renderer* renderer, bool renderEveryFrame) {
     renderer_ = renderer;
     renderEveryFrame_ = renderEveryFrame;
 }
 
-void Director::afterNextRender(std::function<void(SdlRenderer&)> callback) {
+void Director::afterNextRender(std::function<void(Renderer&)> callback) {
     afterRender_.push_back(std::move(callback));
 }
 
 void Director::render(bool force) {
     if (!renderer_) return;
-    auto& capture = ScreenCapture::shared();
+    auto& capture = engine::capture();
     if (!force && !renderEveryFrame_ && afterRender_.empty() && !capture.pending()) return;
     renderer_->beginFrame();
     // Fade through black: the old scene darkens over the first half, the new one brightens over
@@ -254,33 +251,17 @@ void Director::end(std::string reason) {
     endReason_ = std::move(reason);
 }
 
-void Director::reset() {
+Director::~Director() {
+    shutdown();
+}
+
+void Director::shutdown() {
     input_.clear();
     pending_.reset();
     incoming_.reset();
     if (running_) running_->onExit();
     running_.reset();
     Node::collectRemoved();
-    ActionManager::shared().clear();
-    Scheduler::shared().clear();
-    EventDispatcher::shared().removeAll();
-    EventDispatcher::shared().forgetTouches();
-    view_.reset();
-    displayStats_ = false;
-    accelerometer_ = false;
-    design_ = {960, 640};
-    interval_ = 1.0f / 60;
-    animating_ = true;
-    time_ = 0;
-    frames_ = 0;
-    readyObserver_ = nullptr;
-    renderer_ = nullptr;
-    renderEveryFrame_ = false;
-    afterRender_.clear();
-    ScreenCapture::shared().reset();
-    ended_ = false;
-    endReason_.clear();
-    Trace::shared().setTime(0);
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 // Director: the view (design resolution, exact fit), the frame loop and the running scene.
 //
-//   auto& d = Director::shared();
+//   auto& d = engine::director();
 //   d.setDesignResolution({960, 640});
 //   d.runWithScene(std::move(first));        // enter and ready at once, no fade
 //   d.replaceScene(std::move(next), 0.5f);   // fade through black; takes effect next frame
@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/input/event_dispatcher.h"
 
 namespace engine {
 
 class Scene;
-class SdlRenderer;
+class Renderer;
 
 enum class ResolutionPolicy { ExactFit };
 
@@ -39,8 +40,10 @@ enum class TouchPhase { began, moved, ended, cancelled };
 
 class Director {
 public:
-    static Director& shared();
-
+    Director() = default;
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
     // ---- view ----
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> view) { view_ = std::move(view); }
@@ -90,10 +93,10 @@ public:
 
     // ---- rendering ----
     // Null: nothing is drawn. renderEveryFrame false: only frames someone asked for are drawn.
-    void setRenderer(SdlRenderer* renderer, bool renderEveryFrame);
-    SdlRenderer* renderer() const { return renderer_; }
+    void setRenderer(Renderer* renderer, bool renderEveryFrame);
+    Renderer* renderer() const { return renderer_; }
     // Runs once after the next rendered frame (screen captures, script shots).
-    void afterNextRender(std::function<void(SdlRenderer&)> callback);
+    void afterNextRender(std::function<void(Renderer&)> callback);
     // Draws the scene as the last frame left it, now, without running a frame (headless shots).
     void renderNow() { render(true); }
 
@@ -101,10 +104,10 @@ public:
     // Ends the run after this frame; `reason` goes to the trace's exit event.
     void end(std::string reason = "dialog");
     bool ended() const { return ended_; }
+    // Exits and destroys the scenes and the nodes removed during the last frame. The engine calls
+    // it first when it goes, while every service the nodes leave is still there.
+    void shutdown();
     const std::string& endReason() const { return endReason_; }
-
-    // Back to the state of a fresh process: scenes, actions, listeners, updates and clock (tests).
-    void reset();
 
 private:
     struct QueuedInput {
@@ -140,9 +143,9 @@ private:
     double fadeElapsed_ = 0;
     std::function<void(const std::string&)> readyObserver_;
 
-    SdlRenderer* renderer_ = nullptr;
+    Renderer* renderer_ = nullptr;
     bool renderEveryFrame_ = false;
-    std::vector<std::function<void(SdlRenderer&)>> afterRender_;
+    std::vector<std::function<void(Renderer&)>> afterRender_;
 
     bool ended_ = false;
     std::string endReason_;

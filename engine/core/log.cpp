@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 
 namespace engine {
@@ -23,7 +24,8 @@ void log(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (!g_quiet) std::fprintf(stderr, "minimart: %s\n", buffer);
-    Trace::shared().emit("log", {{"msg", std::string(buffer)}});
+    // Lines from before or after the engine's life reach the terminal only.
+    if (Engine* e = Engine::current()) e->trace().emit("log", {{"msg", std::string(buffer)}});
 }
 
 }  // namespace engine

@@ -1,16 +1,39 @@
 #include "engine/core/trace.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include "engine/core/text_escape.h"
 
 namespace engine {
 
-Trace& Trace::shared() {
-    static Trace trace;
-    return trace;
+namespace {
+
+// `value` with every string in it, object keys included, made valid UTF-8.
+nlohmann::json escaped(const nlohmann::json& value) {
+    if (value.is_string()) return escapeInvalidUtf8(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& item : value) out.push_back(escaped(item));
+        return out;
+    }
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out[escapeInvalidUtf8(it.key())] = escaped(it.value());
+        }
+        return out;
+    }
+    return value;
 }
+
+}  // namespace
 
 bool Trace::open(const std::string& path) {
     close();
+    failure_.clear();
+    path_ = path == "-" ? "standard output" : path;
     if (path == "-") {
         file_ = stdout;
         ownsFile_ = false;
@@ -23,14 +46,17 @@ bool Trace::open(const std::string& path) {
 
 void Trace::openMemory() {
     close();
+    failure_.clear();
     memory_ = true;
     events_.clear();
 }
 
 void Trace::close() {
-    if (file_ != nullptr) {
-        std::fflush(file_);
-        if (ownsFile_) std::fclose(file_);
+    if (file_ != nullptr && std::fflush(file_) != 0) markFailed(errno);  // closes the file
+    if (file_ != nullptr && ownsFile_) {
+        FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) markFailed(errno);
     }
     file_ = nullptr;
     ownsFile_ = false;
@@ -42,18 +68,30 @@ void Trace::emit(std::string_view ev, const nlohmann::json& fields) {
     // Three decimals, kept as a JSON number: 1/30 s steps print as 0.033, 0.067, ...
     nlohmann::ordered_json line;
     line["t"] = std::round(time_ * 1000.0) / 1000.0;
-    line["ev"] = ev;
+    line["ev"] = escapeInvalidUtf8(ev);
     if (fields.is_object()) {
-        for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            line[escapeInvalidUtf8(it.key())] = escaped(it.value());
+        }
     }
     if (memory_) events_.push_back(nlohmann::json(line));
     if (file_ != nullptr) {
         std::string text = line.dump();
         text.push_back('\n');
-        std::fwrite(text.data(), 1, text.size(), file_);
         // The trace is read while the run goes on (and after a kill): keep it line-buffered.
-        std::fflush(file_);
+        const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+        if (!written || std::fflush(file_) != 0) markFailed(errno);
     }
+}
+
+void Trace::markFailed(int error) {
+    if (failure_.empty()) {
+        failure_ = path_ + ": " + (error != 0 ? std::strerror(error) : "write failed");
+    }
+    // Nothing more goes to a file that lost a line: a trace with a hole would lie.
+    if (file_ != nullptr && ownsFile_) std::fclose(file_);
+    file_ = nullptr;
+    ownsFile_ = false;
 }
 
 std::vector<nlohmann::json> Trace::events(std::string_view ev) const {

@@ -1,17 +1,22 @@
 // Event trace: one JSON object a line, each with "t" (simulated seconds, 3 decimals) and "ev".
 //
 // The headless runner opens the trace on a file or standard output; tests capture it in memory.
-//   engine::Trace::shared().openMemory();
-//   engine::Trace::shared().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
-//   auto evs = engine::Trace::shared().events("music");
+//   engine::trace().openMemory();
+//   engine::trace().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
+//   auto evs = engine::trace().events("music");
 // Emitting while the trace is closed costs one branch and records nothing. A file that cannot be
-// opened makes open() return false. Main thread only.
+// opened makes open() return false. A line that cannot be written (a full disk) stops the writing
+// and marks the trace failed(); the runner then ends the run with status 2 and failure() in its
+// message, instead of leaving a cut file behind a normal exit. Every string in an event, field
+// names included, goes through escapeInvalidUtf8 first: bytes that are not UTF-8 appear as the
+// text \xNN and never stop the JSON writer. Main thread only.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "engine/core/engine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,13 +24,11 @@ namespace engine {
 
 class Trace {
 public:
-    static Trace& shared();
-
     // Writes to `path` ("-" is standard output). False if the file cannot be opened.
     bool open(const std::string& path);
     // Keeps every event in memory (tests); events() returns them.
     void openMemory();
-    // Flushes and stops recording.
+    // Flushes and stops recording; a failed flush or close marks the trace failed().
     void close();
     bool enabled() const { return file_ != nullptr || memory_; }
 
@@ -41,8 +44,19 @@ public:
     std::vector<nlohmann::json> events(std::string_view ev) const;
     void clear() { events_.clear(); }
 
+    // True once a line could not be written to the file; cleared by the next open() or
+    // openMemory().
+    bool failed() const { return !failure_.empty(); }
+    // Why: the file name and the system's reason ("trace.jsonl: No space left on device").
+    const std::string& failure() const { return failure_; }
+
 private:
+    // Records the first write failure and stops writing to the file.
+    void markFailed(int error);
+
     FILE* file_ = nullptr;
+    std::string path_;
+    std::string failure_;
     bool ownsFile_ = false;
     bool memory_ = false;
     double time_ = 0.0;

@@ -1,8 +1,8 @@
 // Action: something that changes a node over time (move, scale, fill, wait, call back), and the one
 // action manager that runs every action, keyed by its target node.
 //
-//   node->runAction(Sequence::create(Delay::create(1.0f), Callback::create([] { ... })));
-//   node->stopAllActions();
+//   node->run(sequence(delay(1.0f), call([] { ... })));
+//   node->stopActions();
 //
 // Time is in seconds, never frames: step(dt) returns the part of dt the action did not use once it
 // has finished, so that a sequence hands the leftover to its next action and long chains do not
@@ -56,8 +56,7 @@ protected:
 
 class ActionManager {
 public:
-    static ActionManager& shared();
-    // Starts `action` on `target` (called by Node::runAction); returns the action, null if either
+    // Starts `action` on `target` (called by Node::run); returns the action, null if either
     // is null. During a walk the action is queued and first stepped at the next update.
     Action* add(std::unique_ptr<Action> action, Node* target);
     // Stops one action (no effect for an action the manager does not hold, e.g. a sequence's part).

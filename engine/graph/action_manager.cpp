@@ -5,12 +5,6 @@
 
 namespace engine {
 
-ActionManager& ActionManager::shared() {
-    // Never destroyed: nodes held in other static storage may still call in while the program ends.
-    static ActionManager* manager = new ActionManager;
-    return *manager;
-}
-
 Action* ActionManager::add(std::unique_ptr<Action> action, Node* target) {
     if (!action || !target) return nullptr;
     Action* raw = action.get();

@@ -174,7 +174,7 @@ double Sequence::step(double dt) {
 }
 
 std::unique_ptr<Action> Sequence::clone() const {
-    return create(cloneAll(parts_));
+    return std::make_unique<Sequence>(cloneAll(parts_));
 }
 
 void Sequence::stop() {
@@ -214,7 +214,7 @@ bool Spawn::isDone() const {
 }
 
 std::unique_ptr<Action> Spawn::clone() const {
-    return create(cloneAll(parts_));
+    return std::make_unique<Spawn>(cloneAll(parts_));
 }
 
 void Spawn::stop() {
@@ -243,7 +243,7 @@ double RepeatForever::step(double dt) {
 }
 
 std::unique_ptr<Action> RepeatForever::clone() const {
-    return create(part_ ? part_->clone() : nullptr);
+    return std::make_unique<RepeatForever>(part_ ? part_->clone() : nullptr);
 }
 
 void RepeatForever::stop() {

@@ -1,8 +1,8 @@
-// Actions: the concrete things a node can do over time. Run them with Node::runAction (action.h).
+// Actions: the concrete things a node can do over time, made with the short free functions at
+// the end of this header. Run them with Node::run (action.h).
 //
-//   hand->runAction(RepeatForever::create(Sequence::create(MoveBy::create(0.4f, {1, -10}),
-//                                                          MoveBy::create(0.4f, {-1, 10}))));
-//   bar->runAction(Sequence::create(ProgressTo::create(2.0f, 100), Callback::create([] { ... })));
+//   hand->run(repeatForever(sequence(moveBy(0.4, {1, -10}), moveBy(0.4, {-1, 10}))));
+//   bar->run(sequence(progressTo(2.0, 100), call([] { ... })));
 //
 // Timed actions (FiniteAction: MoveTo, MoveBy, ScaleTo, Delay, ProgressTo, the easings) count
 // elapsed time in double and finish once it reaches their duration (1e-9 s of slack for rounding);
@@ -58,13 +58,12 @@ private:
 // Moves the node's position to a point.
 class MoveTo : public FiniteAction {
 public:
-    static std::unique_ptr<MoveTo> create(double duration, Vec2 to) {
-        return std::make_unique<MoveTo>(duration, to);
-    }
     MoveTo(double duration, Vec2 to) : FiniteAction(duration), to_(to) {}
     void start(Node* target) override;
     void apply(double t) override;
-    std::unique_ptr<FiniteAction> cloneFinite() const override { return create(duration(), to_); }
+    std::unique_ptr<FiniteAction> cloneFinite() const override {
+        return std::make_unique<MoveTo>(duration(), to_);
+    }
 
 private:
     Vec2 to_;
@@ -75,14 +74,11 @@ private:
 // rest of the move with it instead of being undone.
 class MoveBy : public FiniteAction {
 public:
-    static std::unique_ptr<MoveBy> create(double duration, Vec2 delta) {
-        return std::make_unique<MoveBy>(duration, delta);
-    }
     MoveBy(double duration, Vec2 delta) : FiniteAction(duration), delta_(delta) {}
     void start(Node* target) override;
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override {
-        return create(duration(), delta_);
+        return std::make_unique<MoveBy>(duration(), delta_);
     }
 
 private:
@@ -94,17 +90,11 @@ private:
 // Scales the node to a factor (both axes, or each its own).
 class ScaleTo : public FiniteAction {
 public:
-    static std::unique_ptr<ScaleTo> create(double duration, float s) {
-        return std::make_unique<ScaleTo>(duration, s, s);
-    }
-    static std::unique_ptr<ScaleTo> create(double duration, float sx, float sy) {
-        return std::make_unique<ScaleTo>(duration, sx, sy);
-    }
     ScaleTo(double duration, float sx, float sy) : FiniteAction(duration), toX_(sx), toY_(sy) {}
     void start(Node* target) override;
     void apply(double t) override;
     std::unique_ptr<FiniteAction> cloneFinite() const override {
-        return create(duration(), toX_, toY_);
+        return std::make_unique<ScaleTo>(duration(), toX_, toY_);
     }
 
 private:
@@ -115,24 +105,22 @@ private:
 // Waits: takes time, changes nothing.
 class Delay : public FiniteAction {
 public:
-    static std::unique_ptr<Delay> create(double duration) {
-        return std::make_unique<Delay>(duration);
-    }
     explicit Delay(double duration) : FiniteAction(duration) {}
     void apply(double) override {}
-    std::unique_ptr<FiniteAction> cloneFinite() const override { return create(duration()); }
+    std::unique_ptr<FiniteAction> cloneFinite() const override {
+        return std::make_unique<Delay>(duration());
+    }
 };
 
 // Fills a ProgressBar from its current percentage to `percent` (0..100).
 class ProgressTo : public FiniteAction {
 public:
-    static std::unique_ptr<ProgressTo> create(double duration, float percent) {
-        return std::make_unique<ProgressTo>(duration, percent);
-    }
     ProgressTo(double duration, float percent) : FiniteAction(duration), to_(percent) {}
     void start(Node* target) override;
     void apply(double t) override;
-    std::unique_ptr<FiniteAction> cloneFinite() const override { return create(duration(), to_); }
+    std::unique_ptr<FiniteAction> cloneFinite() const override {
+        return std::make_unique<ProgressTo>(duration(), to_);
+    }
 
 private:
     float to_;
@@ -157,13 +145,10 @@ private:
     easing::Curve curve_;
 };
 
-// One easing per curve: EaseCubicOut::create(MoveTo::create(0.3f, p)).
+// One easing per curve: easeCubicOut(moveTo(0.3, p)).
 template <easing::Curve C>
 class EaseWith : public Ease {
 public:
-    static std::unique_ptr<EaseWith> create(std::unique_ptr<FiniteAction> inner) {
-        return std::make_unique<EaseWith>(std::move(inner));
-    }
     explicit EaseWith(std::unique_ptr<FiniteAction> inner) : Ease(std::move(inner), C) {}
 };
 
@@ -178,14 +163,11 @@ using EaseBackInOut = EaseWith<&easing::backInOut>;
 // sequence around it, and remove or destroy the target.
 class Callback : public Action {
 public:
-    static std::unique_ptr<Callback> create(std::function<void()> fn) {
-        return std::make_unique<Callback>(std::move(fn));
-    }
     explicit Callback(std::function<void()> fn) : fn_(std::move(fn)) {}
     void start(Node* target) override;
     double step(double dt) override;
     bool isDone() const override { return done_; }
-    std::unique_ptr<Action> clone() const override { return create(fn_); }
+    std::unique_ptr<Action> clone() const override { return std::make_unique<Callback>(fn_); }
 
 private:
     std::function<void()> fn_;
@@ -195,15 +177,6 @@ private:
 // Runs its parts one after the other; each part starts in the step that finishes the one before.
 class Sequence : public Action {
 public:
-    static std::unique_ptr<Sequence> create(std::vector<std::unique_ptr<Action>> parts) {
-        return std::make_unique<Sequence>(std::move(parts));
-    }
-    template <class... A>
-    static std::unique_ptr<Sequence> create(std::unique_ptr<A>... parts) {
-        std::vector<std::unique_ptr<Action>> list;
-        (list.push_back(std::move(parts)), ...);
-        return create(std::move(list));
-    }
     explicit Sequence(std::vector<std::unique_ptr<Action>> parts);
     void start(Node* target) override;
     double step(double dt) override;
@@ -219,15 +192,6 @@ private:
 // Runs its parts side by side, all started together; done when the last one is.
 class Spawn : public Action {
 public:
-    static std::unique_ptr<Spawn> create(std::vector<std::unique_ptr<Action>> parts) {
-        return std::make_unique<Spawn>(std::move(parts));
-    }
-    template <class... A>
-    static std::unique_ptr<Spawn> create(std::unique_ptr<A>... parts) {
-        std::vector<std::unique_ptr<Action>> list;
-        (list.push_back(std::move(parts)), ...);
-        return create(std::move(list));
-    }
     explicit Spawn(std::vector<std::unique_ptr<Action>> parts);
     void start(Node* target) override;
     double step(double dt) override;
@@ -243,9 +207,6 @@ private:
 // anything (and never finishes).
 class RepeatForever : public Action {
 public:
-    static std::unique_ptr<RepeatForever> create(std::unique_ptr<Action> part) {
-        return std::make_unique<RepeatForever>(std::move(part));
-    }
     explicit RepeatForever(std::unique_ptr<Action> part) : part_(std::move(part)) {}
     void start(Node* target) override;
     double step(double dt) override;
@@ -256,5 +217,62 @@ public:
 private:
     std::unique_ptr<Action> part_;
 };
+
+// ---- making actions ----
+
+inline std::unique_ptr<MoveTo> moveTo(double duration, Vec2 to) {
+    return std::make_unique<MoveTo>(duration, to);
+}
+inline std::unique_ptr<MoveBy> moveBy(double duration, Vec2 delta) {
+    return std::make_unique<MoveBy>(duration, delta);
+}
+inline std::unique_ptr<ScaleTo> scaleTo(double duration, float s) {
+    return std::make_unique<ScaleTo>(duration, s, s);
+}
+inline std::unique_ptr<ScaleTo> scaleTo(double duration, float sx, float sy) {
+    return std::make_unique<ScaleTo>(duration, sx, sy);
+}
+inline std::unique_ptr<Delay> delay(double duration) {
+    return std::make_unique<Delay>(duration);
+}
+inline std::unique_ptr<ProgressTo> progressTo(double duration, float percent) {
+    return std::make_unique<ProgressTo>(duration, percent);
+}
+inline std::unique_ptr<Callback> call(std::function<void()> fn) {
+    return std::make_unique<Callback>(std::move(fn));
+}
+inline std::unique_ptr<FiniteAction> easeCubicIn(std::unique_ptr<FiniteAction> inner) {
+    return std::make_unique<EaseCubicIn>(std::move(inner));
+}
+inline std::unique_ptr<FiniteAction> easeCubicOut(std::unique_ptr<FiniteAction> inner) {
+    return std::make_unique<EaseCubicOut>(std::move(inner));
+}
+inline std::unique_ptr<FiniteAction> easeCubicInOut(std::unique_ptr<FiniteAction> inner) {
+    return std::make_unique<EaseCubicInOut>(std::move(inner));
+}
+inline std::unique_ptr<FiniteAction> easeBackInOut(std::unique_ptr<FiniteAction> inner) {
+    return std::make_unique<EaseBackInOut>(std::move(inner));
+}
+inline std::unique_ptr<Sequence> sequence(std::vector<std::unique_ptr<Action>> parts) {
+    return std::make_unique<Sequence>(std::move(parts));
+}
+template <class... A>
+std::unique_ptr<Sequence> sequence(std::unique_ptr<A>... parts) {
+    std::vector<std::unique_ptr<Action>> list;
+    (list.push_back(std::move(parts)), ...);
+    return sequence(std::move(list));
+}
+inline std::unique_ptr<Spawn> spawn(std::vector<std::unique_ptr<Action>> parts) {
+    return std::make_unique<Spawn>(std::move(parts));
+}
+template <class... A>
+std::unique_ptr<Spawn> spawn(std::unique_ptr<A>... parts) {
+    std::vector<std::unique_ptr<Action>> list;
+    (list.push_back(std::move(parts)), ...);
+    return spawn(std::move(list));
+}
+inline std::unique_ptr<RepeatForever> repeatForever(std::unique_ptr<Action> part) {
+    return std::make_unique<RepeatForever>(std::move(part));
+}
 
 }  // namespace engine

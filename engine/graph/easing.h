@@ -1,7 +1,7 @@
 // Easing: curves that reshape an action's progress t in [0, 1] (0 at the start, 1 at the end).
 //
 //   double eased = engine::easing::cubicOut(0.5);           // 0.875: fast start, gentle landing
-//   node->runAction(EaseCubicOut::create(MoveTo::create(0.3f, {480, 320})));   // see actions.h
+//   node->run(easeCubicOut(moveTo(0.3f, {480, 320})));   // see actions.h
 // Every curve maps 0 to 0 and 1 to 1; backInOut overshoots below 0 and above 1 on the way. Values
 // of t outside [0, 1] are not clamped (the curve's formula goes on). Pure functions; any thread.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/engine.h"
 #include "engine/graph/sprite.h"
 #include "engine/input/event_dispatcher.h"
 
@@ -9,15 +10,10 @@ namespace engine {
 
 // ---- MenuButton ----
 
-std::unique_ptr<MenuButton> MenuButton::create(const std::string& normalFile,
-                                               const std::string& pressedFile, Callback callback) {
-    return create(Sprite::create(normalFile), Sprite::create(pressedFile), std::move(callback));
-}
-
-std::unique_ptr<MenuButton> MenuButton::create(std::unique_ptr<Node> normal,
-                                               std::unique_ptr<Node> pressed, Callback callback) {
-    return std::make_unique<MenuButton>(std::move(normal), std::move(pressed), std::move(callback));
-}
+MenuButton::MenuButton(const std::string& normalFile, const std::string& pressedFile,
+                       Callback callback)
+    : MenuButton(std::make_unique<Sprite>(normalFile), std::make_unique<Sprite>(pressedFile),
+                 std::move(callback)) {}
 
 MenuButton::MenuButton(std::unique_ptr<Node> normal, std::unique_ptr<Node> pressed,
                        Callback callback)
@@ -72,16 +68,12 @@ void MenuButton::activate() {
 
 // ---- Menu ----
 
-std::unique_ptr<Menu> Menu::create(std::unique_ptr<MenuButton> button) {
-    auto menu = std::make_unique<Menu>();
-    menu->addButton(std::move(button));
-    return menu;
+Menu::Menu(std::unique_ptr<MenuButton> button) {
+    if (button) addButton(std::move(button));
 }
 
-Menu::Menu() = default;
-
 Menu::~Menu() {
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
+    if (listener_) engine::events().removeListener(listener_);
 }
 
 MenuButton* Menu::addButton(std::unique_ptr<MenuButton> button, int localZ) {
@@ -98,20 +90,20 @@ void Menu::setEnabled(bool enabled) {
 
 void Menu::onEnter() {
     Node::onEnter();
-    auto listener = TouchListener::create();
+    auto listener = std::make_unique<TouchListener>();
     listener->swallow = true;
     listener->onBegan = [this](const Touch& t) { return touchBegan(t); };
     listener->onMoved = [this](const Touch& t) { touchMoved(t); };
     listener->onEnded = [this](const Touch& t) { touchEnded(t); };
     listener->onCancelled = [this](const Touch& t) { touchCancelled(t); };
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
-    listener_ = EventDispatcher::shared().addTouchListener(std::move(listener), this);
+    if (listener_) engine::events().removeListener(listener_);
+    listener_ = engine::events().addTouchListener(std::move(listener), this);
 }
 
 void Menu::onExit() {
     select(nullptr);
     tracking_ = false;
-    if (listener_) EventDispatcher::shared().removeListener(listener_);
+    if (listener_) engine::events().removeListener(listener_);
     listener_ = nullptr;
     Node::onExit();
 }

@@ -1,9 +1,10 @@
 // Menu and MenuButton: tappable image buttons. A button shows its normal image, or its pressed
 // image while a finger holds it; the menu that holds the buttons turns touches into presses.
 //
-//   auto button = engine::MenuButton::create("home.png", "home-pressed.png", [](auto*) { goHome();
-//   }); button->setPosition({60, 580});                       // in the menu's space (centre
-//   anchor) layer->addChild(engine::Menu::create(std::move(button)), 10);
+//   auto button = std::make_unique<engine::MenuButton>("home.png", "home-pressed.png",
+//                                                       [](auto*) { goHome(); });
+//   button->setPosition({60, 580});  // in the menu's space (centre anchor)
+//   layer->addChild(std::make_unique<engine::Menu>(std::move(button)), 10);
 //
 // A press: the finger goes down on a visible, enabled button of a visible, enabled menu (the menu's
 // ancestors visible too); the button shows its pressed look while the finger is on it (sliding to
@@ -35,11 +36,8 @@ public:
     using Callback = std::function<void(MenuButton* sender)>;
 
     // Sprites from two image files (resolved through Files).
-    static std::unique_ptr<MenuButton> create(const std::string& normalFile,
-                                              const std::string& pressedFile, Callback callback);
+    MenuButton(const std::string& normalFile, const std::string& pressedFile, Callback callback);
     // From image nodes; `pressed` may be null (the normal image then shows while pressed).
-    static std::unique_ptr<MenuButton> create(std::unique_ptr<Node> normal,
-                                              std::unique_ptr<Node> pressed, Callback callback);
     MenuButton(std::unique_ptr<Node> normal, std::unique_ptr<Node> pressed, Callback callback);
 
     std::string_view className() const override { return "MenuButton"; }
@@ -75,8 +73,7 @@ private:
 class Menu : public Node {
 public:
     // A menu holding `button` (may be null: an empty menu).
-    static std::unique_ptr<Menu> create(std::unique_ptr<MenuButton> button = nullptr);
-    Menu();
+    explicit Menu(std::unique_ptr<MenuButton> button = nullptr);
     ~Menu() override;
 
     std::string_view className() const override { return "Menu"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/scheduler.h"
@@ -26,9 +27,12 @@ Node::Node() {
 Node::~Node() {
     // Children first (members would do it too, but they must still see a valid parent chain).
     children_.clear();
-    ActionManager::shared().removeAllFor(this);
-    EventDispatcher::shared().removeListenersFor(this);
-    Scheduler::shared().unscheduleAll(this);
+    // A node that outlives the engine (held by a test past its end) has nothing to leave.
+    if (Engine* e = Engine::current()) {
+        e->actions().removeAllFor(this);
+        e->events().removeListenersFor(this);
+        e->scheduler().unscheduleAll(this);
+    }
     --g_live;
 }
 
@@ -48,7 +52,7 @@ void Node::adopt(std::unique_ptr<Node> child, int localZ) {
     children_.push_back(std::move(child));
     if (running_) {
         raw->onEnter();
-        if (transitionDone_) raw->onEnterTransitionDidFinish();
+        if (transitionDone_) raw->onReady();
     }
 }
 
@@ -64,9 +68,9 @@ std::unique_ptr<Node> Node::unlink() {
 }
 
 void Node::cleanup() {
-    ActionManager::shared().removeAllFor(this);
-    EventDispatcher::shared().removeListenersFor(this);
-    Scheduler::shared().unscheduleAll(this);
+    engine::actions().removeAllFor(this);
+    engine::events().removeListenersFor(this);
+    engine::scheduler().unscheduleAll(this);
     for (auto& child : children_) child->cleanup();
 }
 
@@ -130,13 +134,13 @@ Node* Node::childByTag(int tag) const {
 
 void Node::setPosition(Vec2 p) {
     position_ = p;
-    if (traced()) Trace::shared().emit("move", {{"node", name_}, {"x", p.x}, {"y", p.y}});
+    if (traced()) engine::trace().emit("move", {{"node", name_}, {"x", p.x}, {"y", p.y}});
 }
 
 void Node::setVisible(bool v) {
     if (v == visible_) return;
     visible_ = v;
-    if (traced()) Trace::shared().emit("visible", {{"node", name_}, {"visible", v}});
+    if (traced()) engine::trace().emit("visible", {{"node", name_}, {"visible", v}});
 }
 
 void Node::setLocalZOrder(int z) {
@@ -167,21 +171,21 @@ Rect Node::worldBoundingBox() const {
     return nodeToWorld().applyToRect({{0, 0}, contentSize_});
 }
 
-Action* Node::runAction(std::unique_ptr<Action> action) {
+Action* Node::run(std::unique_ptr<Action> action) {
     if (!action) return nullptr;
-    return ActionManager::shared().add(std::move(action), this);
+    return engine::actions().add(std::move(action), this);
 }
 
-void Node::stopAllActions() {
-    ActionManager::shared().removeAllFor(this);
+void Node::stopActions() {
+    engine::actions().removeAllFor(this);
 }
 
 void Node::stopAction(Action* action) {
-    ActionManager::shared().remove(action);
+    engine::actions().remove(action);
 }
 
 std::size_t Node::runningActionCount() const {
-    return ActionManager::shared().countFor(this);
+    return engine::actions().countFor(this);
 }
 
 void Node::onEnter() {
@@ -192,10 +196,10 @@ void Node::onEnter() {
     }
 }
 
-void Node::onEnterTransitionDidFinish() {
+void Node::onReady() {
     transitionDone_ = true;
     for (Node* child : sortedChildren()) {
-        if (child->parent_ == this && !child->transitionDone_) child->onEnterTransitionDidFinish();
+        if (child->parent_ == this && !child->transitionDone_) child->onReady();
     }
 }
 

@@ -1,9 +1,9 @@
 // Node: the element of the scene graph. Every sprite, layer and scene is a node.
 //
-//   auto* hand = layer->addChild(Sprite::create("hand-XS.png"), 5);
+//   auto* hand = layer->addChild(std::make_unique<Sprite>("hand-XS.png"), 5);
 //   hand->setName("hand");
 //   hand->setPosition({480, 320});           // traced as "move" (named node, in a tree)
-//   hand->runAction(MoveBy::create(0.4f, {1, -10}));
+//   hand->run(moveBy(0.4f, {1, -10}));
 //
 // Ownership: a parent owns its children. Everyone else holds plain pointers, valid while the node
 // is in the graph. removeFromParent() takes a node out of the tree at once (no more drawing, input,
@@ -39,8 +39,6 @@ public:
     virtual ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
-
-    static std::unique_ptr<Node> create() { return std::make_unique<Node>(); }
 
     // ---- identity ----
     const std::string& name() const { return name_; }
@@ -124,15 +122,15 @@ public:
     Rect worldBoundingBox() const;
 
     // ---- actions ----
-    Action* runAction(std::unique_ptr<Action> action);
-    void stopAllActions();
+    Action* run(std::unique_ptr<Action> action);
+    void stopActions();
     void stopAction(Action* action);
     std::size_t runningActionCount() const;
 
     // ---- lifecycle ----
     bool isRunning() const { return running_; }
     virtual void onEnter();
-    virtual void onEnterTransitionDidFinish();
+    virtual void onReady();
     virtual void onExit();
 
     // ---- drawing ----

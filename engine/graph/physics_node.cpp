@@ -4,10 +4,6 @@
 
 namespace engine {
 
-std::unique_ptr<EdgeBoxNode> EdgeBoxNode::create(const EdgeBoxDef& def) {
-    return std::make_unique<EdgeBoxNode>(def);
-}
-
 void EdgeBoxNode::onEnter() {
     Node::onEnter();
     const Node* n = parent();

@@ -1,9 +1,8 @@
 // EdgeBoxNode: a plain node carrying a static edge-box body. While the node is in a running scene
 // with a physics world, the body is part of that world; it leaves the world with the node.
 //
-//   auto border = engine::EdgeBoxNode::create({.box = {{-480, -320}, {960, 640}}, .border = 3});
-//   border->placeAt({480, 320});
-//   layer->addChild(std::move(border));
+//   auto border = std::make_unique<engine::EdgeBoxNode>(engine::EdgeBoxDef{.box = {{-480, -320},
+//   {960, 640}}, .border = 3}); border->placeAt({480, 320}); layer->addChild(std::move(border));
 // The box is in the node's own space. In a scene without a physics world the node is inert.
 // Main thread only.
 #pragma once
@@ -17,7 +16,6 @@ namespace engine {
 
 class EdgeBoxNode : public Node {
 public:
-    static std::unique_ptr<EdgeBoxNode> create(const EdgeBoxDef& def);
     explicit EdgeBoxNode(const EdgeBoxDef& def) : def_(def) {}
 
     const EdgeBoxDef& def() const { return def_; }

@@ -4,19 +4,17 @@
 #include <cmath>
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
 
-std::unique_ptr<ProgressBar> ProgressBar::create(const std::string& imageFile) {
-    return create(TextureCache::shared().get(imageFile));  // the cache logs a missing file
-}
+ProgressBar::ProgressBar(const std::string& imageFile)
+    : ProgressBar(engine::textures().get(imageFile)) {}  // the cache logs a missing file
 
-std::unique_ptr<ProgressBar> ProgressBar::create(std::shared_ptr<Texture> texture) {
-    auto bar = std::make_unique<ProgressBar>();
-    bar->texture_ = std::move(texture);
-    bar->setContentSize(bar->texture_ ? bar->texture_->size() : Size{});
-    return bar;
+ProgressBar::ProgressBar(std::shared_ptr<Texture> texture) : ProgressBar() {
+    texture_ = std::move(texture);
+    setContentSize(texture_ ? texture_->size() : Size{});
 }
 
 ProgressBar::ProgressBar() {

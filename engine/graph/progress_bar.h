@@ -1,9 +1,9 @@
 // ProgressBar: a node that shows the left part of an image, a horizontal bar that fills from the
 // left (a loading bar). The bar grows only in width; its height stays the image's.
 //
-//   auto* bar = layer->addChild(engine::ProgressBar::create("loadingBar.png"));
+//   auto* bar = layer->addChild(std::make_unique<engine::ProgressBar>("loadingBar.png"));
 //   bar->setPercentage(40);                                   // the left 40 % shows
-//   bar->runAction(engine::ProgressTo::create(2.0f, 100));   // fills on to 100 % (actions.h)
+//   bar->run(engine::progressTo(2.0f, 100));   // fills on to 100 % (actions.h)
 // Content size is the image's size; the anchor is the centre, as for a Sprite. A missing image
 // gives a bar without picture and size zero (the texture cache logs one line naming the file).
 // Percentages outside 0..100 are clamped. Main thread only.
@@ -20,11 +20,11 @@ class Texture;
 
 class ProgressBar : public Node {
 public:
-    // From an image file name resolved through Files (via TextureCache).
-    static std::unique_ptr<ProgressBar> create(const std::string& imageFile);
-    // From a texture already loaded (null: a bar without picture).
-    static std::unique_ptr<ProgressBar> create(std::shared_ptr<Texture> texture);
     ProgressBar();
+    // From an image file name resolved through Files (via TextureCache).
+    explicit ProgressBar(const std::string& imageFile);
+    // From a texture already loaded (null: a bar without picture).
+    explicit ProgressBar(std::shared_ptr<Texture> texture);
     ~ProgressBar() override;
 
     // How much of the bar shows, 0..100 (0 when made).

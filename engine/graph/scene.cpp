@@ -1,19 +1,13 @@
 #include "engine/graph/scene.h"
 
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 
 namespace engine {
 
-std::unique_ptr<Scene> Scene::create() {
-    auto scene = std::make_unique<Scene>();
-    scene->setContentSize(Director::shared().visibleSize());
-    return scene;
-}
-
-std::unique_ptr<Scene> Scene::createWithPhysics() {
-    auto scene = create();
-    scene->physics_ = std::make_unique<PhysicsWorld>();
-    return scene;
+Scene::Scene(WithPhysics physics) {
+    setContentSize(engine::director().visibleSize());
+    if (physics == WithPhysics::yes) physics_ = std::make_unique<PhysicsWorld>();
 }
 
 std::string_view Scene::className() const {
@@ -21,7 +15,7 @@ std::string_view Scene::className() const {
 }
 
 bool Layer::init() {
-    setContentSize(Director::shared().visibleSize());
+    setContentSize(engine::director().visibleSize());
     return true;
 }
 

@@ -2,22 +2,25 @@
 // class (one per scene), the scene's only child, whose set-up may fail.
 //
 //   auto scene = engine::makeScene<MainMenu>(engine::WithPhysics::yes);   // null if set-up failed
-//   Director::shared().replaceScene(std::move(scene));
+//   engine::director().replaceScene(std::move(scene));
 // A scene's trace name is its layer's class name. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
+#include "engine/core/engine.h"
 #include "engine/graph/node.h"
 #include "engine/graph/physics.h"
 
 namespace engine {
 
+enum class WithPhysics { no, yes };
+
 class Scene : public Node {
 public:
-    static std::unique_ptr<Scene> create();
-    static std::unique_ptr<Scene> createWithPhysics();
+    // A scene the size of the visible area, with a physics world or without.
+    explicit Scene(WithPhysics physics = WithPhysics::no);
     // Null for a plain scene.
     PhysicsWorld* physicsWorld() const { return physics_.get(); }
     // The class name of the first child (the layer), or "Scene".
@@ -34,12 +37,10 @@ public:
     virtual bool init();
 };
 
-enum class WithPhysics { no, yes };
-
 // Builds a scene holding a new L; null (the layer destroyed) if L::init() fails.
 template <class L>
 std::unique_ptr<Scene> makeScene(WithPhysics physics) {
-    auto scene = physics == WithPhysics::yes ? Scene::createWithPhysics() : Scene::create();
+    auto scene = std::make_unique<Scene>(physics);
     auto layer = std::make_unique<L>();
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));

@@ -4,11 +4,6 @@
 
 namespace engine {
 
-SceneRegistry& SceneRegistry::shared() {
-    static SceneRegistry registry;
-    return registry;
-}
-
 std::unique_ptr<Scene> SceneRegistry::create(const std::string& className) const {
     auto it = factories_.find(className);
     return it == factories_.end() ? nullptr : it->second();

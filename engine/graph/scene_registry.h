@@ -1,8 +1,8 @@
 // SceneRegistry: the game's scene factories by layer class name, so the runner's --start can reach
 // any scene during development.
 //
-//   SceneRegistry::shared().add("MainMenu", &MainMenu::createScene);
-//   auto scene = SceneRegistry::shared().create("MainMenu");   // null if unknown or set-up failed
+//   engine::sceneRegistry().add("MainMenu", &MainMenu::createScene);
+//   auto scene = engine::sceneRegistry().create("MainMenu");   // null if unknown or set-up failed
 // Main thread only.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "engine/core/engine.h"
 
 namespace engine {
 
@@ -19,7 +20,6 @@ class Scene;
 class SceneRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
-    static SceneRegistry& shared();
     void add(const std::string& className, Factory factory) {
         factories_[className] = std::move(factory);
     }

@@ -6,11 +6,6 @@
 
 namespace engine {
 
-Scheduler& Scheduler::shared() {
-    static Scheduler scheduler;
-    return scheduler;
-}
-
 void Scheduler::scheduleUpdate(Node* node, std::function<void(double)> update) {
     unscheduleAll(node);
     Entry entry{node, std::move(update)};

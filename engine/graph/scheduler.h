@@ -1,8 +1,8 @@
 // Scheduler: per-frame update callbacks bound to a node (timelines, particle systems), and the
 // queue of tasks that other threads hand to the main thread (network, downloads, capture).
 //
-//   Scheduler::shared().scheduleUpdate(this, [this](double dt) { advance(dt); });
-//   Scheduler::shared().post([=] { onDone(result); });     // any thread
+//   engine::scheduler().scheduleUpdate(this, [this](double dt) { advance(dt); });
+//   engine::scheduler().post([=] { onDone(result); });     // any thread
 //
 // Updates run in the order they were scheduled, only while their node is running, and may schedule,
 // unschedule or remove nodes during the walk (changes are applied after it). A node's updates go
@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <vector>
+#include "engine/core/engine.h"
 
 namespace engine {
 
@@ -21,8 +22,6 @@ class Node;
 
 class Scheduler {
 public:
-    static Scheduler& shared();
-
     // One update per node: scheduling again replaces the callback.
     void scheduleUpdate(Node* node, std::function<void(double)> update);
     void unscheduleAll(const Node* node);

@@ -1,29 +1,26 @@
 #include "engine/graph/sprite.h"
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 
 namespace engine {
-
-std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
-    auto sprite = std::make_unique<Sprite>();
-    sprite->setImage(file);
-    return sprite;
-}
-
-std::unique_ptr<Sprite> Sprite::create(std::shared_ptr<Texture> texture) {
-    auto sprite = std::make_unique<Sprite>();
-    sprite->setTexture(std::move(texture));
-    return sprite;
-}
 
 Sprite::Sprite() {
     setAnchor({0.5f, 0.5f});
 }
 
+Sprite::Sprite(const std::string& file) : Sprite() {
+    setImage(file);
+}
+
+Sprite::Sprite(std::shared_ptr<Texture> texture) : Sprite() {
+    setTexture(std::move(texture));
+}
+
 Sprite::~Sprite() = default;
 
 void Sprite::setImage(const std::string& file) {
-    setTexture(TextureCache::shared().get(file));  // logs a missing file
+    setTexture(engine::textures().get(file));  // logs a missing file
     imageName_ = file;
 }
 

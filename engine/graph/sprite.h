@@ -1,6 +1,6 @@
 // Sprite: a node that shows an image file, its content size the image's size.
 //
-//   auto s = engine::Sprite::create("home.png");   // anchor at the centre
+//   auto s = std::make_unique<engine::Sprite>("home.png");   // anchor at the centre
 //   s->setImage("next.png");                        // new picture, new content size
 // A missing image gives a sprite without picture and size zero (one log line names the file).
 // Main thread only.
@@ -16,10 +16,10 @@ namespace engine {
 
 class Sprite : public Node {
 public:
-    // From a file name resolved through Files (bare or with a folder part).
-    static std::unique_ptr<Sprite> create(const std::string& file);
-    static std::unique_ptr<Sprite> create(std::shared_ptr<Texture> texture);
     Sprite();
+    // From a file name resolved through Files (bare or with a folder part).
+    explicit Sprite(const std::string& file);
+    explicit Sprite(std::shared_ptr<Texture> texture);
     ~Sprite() override;
 
     void setImage(const std::string& file);

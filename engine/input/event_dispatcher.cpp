@@ -44,12 +44,6 @@ const Node* rootOf(const Node* node) {
 
 }  // namespace
 
-EventDispatcher& EventDispatcher::shared() {
-    // Never destroyed: nodes destroyed during static destruction still unregister safely.
-    static EventDispatcher* dispatcher = new EventDispatcher;
-    return *dispatcher;
-}
-
 EventDispatcher::~EventDispatcher() = default;
 
 EventDispatcher::Walk::~Walk() {

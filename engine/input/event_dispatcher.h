@@ -1,9 +1,9 @@
 // EventDispatcher: hands touches, key releases and acceleration samples to listeners, in the order
 // the player sees the screen: the node drawn on top first.
 //
-//   auto l = engine::TouchListener::create();
+//   auto l = std::make_unique<engine::TouchListener>();
 //   l->onBegan = [](const engine::Touch& t) { return hit(t.location); };  // true: claimed
-//   engine::EventDispatcher::shared().addTouchListener(std::move(l), this);  // bound to this node
+//   engine::events().addTouchListener(std::move(l), this);  // bound to this node
 //
 // Listeners belong to the dispatcher; the add calls return a handle (a plain pointer, valid until
 // the listener is removed) for removeListener() and setEnabled(). A node's listeners go with the
@@ -42,6 +42,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/input/touch.h"
 
@@ -92,7 +93,6 @@ private:
 // Touches one by one. Unset callbacks are skipped (an unset onBegan never claims).
 struct TouchListener : EventListener {
     TouchListener() : EventListener(ListenerKind::Touch) {}
-    static std::unique_ptr<TouchListener> create() { return std::make_unique<TouchListener>(); }
 
     std::function<bool(const Touch&)> onBegan;      // true: the touch is claimed
     std::function<void(const Touch&)> onMoved;      // claimed touches only
@@ -104,9 +104,6 @@ struct TouchListener : EventListener {
 // Key releases.
 struct KeyboardListener : EventListener {
     KeyboardListener() : EventListener(ListenerKind::Keyboard) {}
-    static std::unique_ptr<KeyboardListener> create() {
-        return std::make_unique<KeyboardListener>();
-    }
 
     std::function<void(KeyCode)> onKeyReleased;
 };
@@ -114,17 +111,12 @@ struct KeyboardListener : EventListener {
 // Accelerometer samples.
 struct AccelerationListener : EventListener {
     AccelerationListener() : EventListener(ListenerKind::Acceleration) {}
-    static std::unique_ptr<AccelerationListener> create() {
-        return std::make_unique<AccelerationListener>();
-    }
 
     std::function<void(const Acceleration&)> onAcceleration;
 };
 
 class EventDispatcher {
 public:
-    // The one dispatcher of the game (never destroyed, so nodes may unregister at exit).
-    static EventDispatcher& shared();
     EventDispatcher() = default;
     ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
@@ -149,8 +141,6 @@ public:
     void removeListenersFor(const Node* node);
     // Removes every listener.
     void removeAll();
-    // Forgets every finger that is down, telling no one (a fresh start: tests, shutdown).
-    void forgetTouches() { touches_.clear(); }
     // A disabled listener receives nothing until enabled again; its claims are kept.
     void setEnabled(EventListener* listener, bool enabled);
 

@@ -42,11 +42,6 @@ std::optional<Container> readWhole(const std::string& path) {
 
 }  // namespace
 
-Files& Files::shared() {
-    static Files files;
-    return files;
-}
-
 Files::Files() : writable_(defaultWritableDir()) {
 #ifdef MINIMART_ASSETS_DIR
     root_ = withSlash(MINIMART_ASSETS_DIR);
@@ -78,6 +73,23 @@ std::string Files::fullPath(const std::string& name) const {
         if (isRegularFile(candidate)) return candidate;
     }
     return "";
+}
+
+bool Files::staysInside(std::string_view name) {
+    if (name.empty() || name.front() == '/') return false;
+    int depth = 0;
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 std::optional<std::string> Files::readText(const std::string& name) const {

@@ -2,13 +2,16 @@
 //
 // Names the game passes ("sounds/selection.mp3", "mainScene.csb") are looked up under the resource
 // root first, then under each search path in the order they were added:
-//   engine::Files::shared().setResourceRoot("/usr/share/minimart/assets");
-//   engine::Files::shared().addSearchPath("res");               // relative to the root
-//   auto text = engine::Files::shared().readText("mainScene.csb");
+//   engine::files().setResourceRoot("/usr/share/minimart/assets");
+//   engine::files().addSearchPath("res");               // relative to the root
+//   auto text = engine::files().readText("mainScene.csb");
 // Nothing is cached: every lookup asks the file system, so files written or downloaded while the
 // game runs are found at once. A name that is not found gives "" / std::nullopt and logs nothing:
-// the caller knows what the file was for and logs one line naming it. Names come from the game's
-// own assets, so ".." in a name is resolved as the file system does, without further checks.
+// the caller knows what the file was for and logs one line naming it. fullPath resolves ".." as the
+// file system does and takes absolute names as they are: the game's own code may name any file.
+// Names read from asset files (a layout's images and embedded layouts, a particle file's texture)
+// are checked with staysInside() first, so that a broken or foreign asset cannot reach files
+// outside the resource folders.
 // Configure on the main thread at start-up; lookups may then run on any thread as long as the
 // configuration is not changed at the same time.
 #pragma once
@@ -16,15 +19,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+#include "engine/core/engine.h"
 
 namespace engine {
 
 class Files {
 public:
-    // The one instance the game uses.
-    static Files& shared();
-
     Files();
 
     // ---- where resources are looked up ----
@@ -44,6 +46,9 @@ public:
 
     // Full path of an existing regular file, or "" when there is none (see the manual above).
     std::string fullPath(const std::string& name) const;
+    // True for a relative name that never climbs above the folder it is looked up in: "a/../b.png"
+    // stays, "../b.png", "a/../../b.png" and "/etc/passwd" do not. Purely on the text.
+    static bool staysInside(std::string_view name);
     // True when fullPath(name) finds a file.
     bool exists(const std::string& name) const { return !fullPath(name).empty(); }
     // The whole file as text; std::nullopt when not found or not readable.

@@ -1,11 +1,16 @@
 #include "engine/platform/java_bridge.h"
 
+#if MINIMART_HAVE_JNI
+#include <jni.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
@@ -13,8 +18,10 @@ namespace engine {
 
 namespace {
 
-constexpr jint kJniVersion = JNI_VERSION_1_8;
 constexpr const char* kStringSig = "()Ljava/lang/String;";
+
+#if MINIMART_HAVE_JNI
+constexpr jint kJniVersion = JNI_VERSION_1_8;
 
 // The embedded JVM, shared by every bridge of the process: HotSpot cannot make a second one, not
 // even after the first is destroyed, so it is never destroyed.
@@ -28,6 +35,8 @@ EmbeddedJvm& embeddedJvm() {
     return jvm;
 }
 
+#endif  // MINIMART_HAVE_JNI
+
 // The number of int parameters of a "(I...I)V" signature, or nullopt for any other shape.
 std::optional<size_t> intArity(const std::string& sig) {
     if (sig.size() < 3 || sig.front() != '(' || sig.substr(sig.size() - 2) != ")V") {
@@ -38,6 +47,7 @@ std::optional<size_t> intArity(const std::string& sig) {
     return params.size();
 }
 
+#if MINIMART_HAVE_JNI
 // Looks the class and the static method up. On success `cls` holds a local reference the caller
 // deletes; on failure nothing is held and the lookup's exception is cleared, so that the next JNI
 // call is legal.
@@ -106,12 +116,15 @@ std::string toUtf8(JNIEnv* env, jstring text) {
     return out;
 }
 
+#endif  // MINIMART_HAVE_JNI
+
 void traceCall(const std::string& method, const std::string& sig, const std::vector<int>& args,
                bool found) {
-    Trace::shared().emit("java",
+    engine::trace().emit("java",
                          {{"method", method}, {"sig", sig}, {"args", args}, {"found", found}});
 }
 
+#if MINIMART_HAVE_JNI
 // The calling thread's environment in `vm`, attaching the thread if it is not yet attached.
 JNIEnv* threadEnv(JavaVM* vm) {
     void* env = nullptr;
@@ -123,16 +136,18 @@ JNIEnv* threadEnv(JavaVM* vm) {
 
 // A class path without the activity starts a JVM all the same; say so once, at start, because
 // the calls themselves skip a missing class without a word.
-void reportMissingActivity(JNIEnv* env, const JavaBridgeSettings& settings) {
-    jclass cls = env->FindClass(settings.activityClass.c_str());
+void reportMissingActivity(JNIEnv* env, const std::string& activityClass,
+                           const JavaBridgeSettings& settings) {
+    jclass cls = env->FindClass(activityClass.c_str());
     if (cls == nullptr) {
         env->ExceptionClear();
-        log("Java bridge: %s is not on the class path %s", settings.activityClass.c_str(),
+        log("Java bridge: %s is not on the class path %s", activityClass.c_str(),
             settings.classPath.c_str());
         return;
     }
     env->DeleteLocalRef(cls);
 }
+#endif  // MINIMART_HAVE_JNI
 
 }  // namespace
 
@@ -141,13 +156,17 @@ std::string javaClassPathFromEnvironment() {
     return value != nullptr ? value : "";
 }
 
-JavaBridge& JavaBridge::shared() {
-    static JavaBridge bridge;
-    return bridge;
-}
-
 bool JavaBridge::start(const JavaBridgeSettings& settings) {
     if (settings.classPath.empty()) return false;
+#if !MINIMART_HAVE_JNI
+    // A build made without a JDK can start no JVM: there is no activity, as on a desktop without
+    // a class path.
+    log("Java bridge: this build has no Java support; class path %s is not used",
+        settings.classPath.c_str());
+    return false;
+#else
+    const std::string activity =
+        settings.activityClass.empty() ? activityClass_ : settings.activityClass;
     EmbeddedJvm& jvm = embeddedJvm();
     if (jvm.vm != nullptr) {
         if (jvm.classPath != settings.classPath) {
@@ -161,8 +180,8 @@ bool JavaBridge::start(const JavaBridgeSettings& settings) {
                 settings.classPath.c_str());
             return false;
         }
-        attach(env, settings.activityClass);
-        reportMissingActivity(env, settings);
+        attach(env, activity);
+        reportMissingActivity(env, activity, settings);
         return true;
     }
 
@@ -192,9 +211,10 @@ bool JavaBridge::start(const JavaBridgeSettings& settings) {
     }
     jvm.vm = vm;
     jvm.classPath = settings.classPath;
-    attach(static_cast<JNIEnv*>(env), settings.activityClass);
-    reportMissingActivity(env_, settings);
+    attach(static_cast<JNIEnv*>(env), activity);
+    reportMissingActivity(env_, activity, settings);
     return true;
+#endif
 }
 
 void JavaBridge::attach(JNIEnv* env, std::string activityClass) {
@@ -214,6 +234,7 @@ bool JavaBridge::callStaticVoid(const std::string& method, const std::string& si
         log("Java bridge: cannot call %s%s with %zu int arguments", method.c_str(), sig.c_str(),
             intArgs.size());
     } else if (env_ != nullptr) {
+#if MINIMART_HAVE_JNI
         jclass cls = nullptr;
         if (jmethodID id = findStatic(env_, activityClass_, method, sig, &cls)) {
             // One slot at least: an empty vector's data() may be null.
@@ -224,6 +245,7 @@ bool JavaBridge::callStaticVoid(const std::string& method, const std::string& si
             env_->DeleteLocalRef(cls);
             found = true;
         }
+#endif
     }
     traceCall(method, sig, intArgs, found);
     return found;
@@ -237,6 +259,7 @@ std::optional<std::string> JavaBridge::callStaticString(const std::string& metho
         log("Java bridge: cannot call %s%s, only %s returns a string", method.c_str(), sig.c_str(),
             kStringSig);
     } else if (env_ != nullptr) {
+#if MINIMART_HAVE_JNI
         jclass cls = nullptr;
         if (jmethodID id = findStatic(env_, activityClass_, method, sig, &cls)) {
             jobject value = env_->CallStaticObjectMethod(cls, id);
@@ -247,6 +270,7 @@ std::optional<std::string> JavaBridge::callStaticString(const std::string& metho
             env_->DeleteLocalRef(cls);
             found = true;
         }
+#endif
     }
     traceCall(method, sig, {}, found);
     return result;

@@ -1,8 +1,8 @@
 // Java bridge: calls static methods of the app's Java activity class by name and JNI signature.
 //
-//   engine::JavaBridge::shared().start({.classPath = engine::javaClassPathFromEnvironment()});
-//   engine::JavaBridge::shared().callStaticVoid("showAd", "(I)V", {2});
-//   auto id = engine::JavaBridge::shared().callStaticString("getUniqueID", "()Ljava/lang/String;");
+//   engine::javaBridge().start({.classPath = engine::javaClassPathFromEnvironment()});
+//   engine::javaBridge().callStaticVoid("showAd", "(I)V", {2});
+//   auto id = engine::javaBridge().callStaticString("getUniqueID", "()Ljava/lang/String;");
 // On Android the platform glue hands over the main thread's JNI environment with attach(). On the
 // desktop start() runs an embedded JVM on the class path of a build of the activity; with no class
 // path there is no activity and every call is skipped.
@@ -16,21 +16,28 @@
 // persistent identifier of a child's device: the bridge hands it to the caller and keeps no copy).
 //
 // Threads: main thread only (the JNI environment belongs to the thread that started or attached).
-// The embedded JVM lives until the process ends: a process can make only one.
+// The embedded JVM lives until the process ends: a process can make only one. A build made
+// without a JDK (no JNI found at configure time) has no JVM: start() says so and every call is
+// skipped, as with no class path.
 #pragma once
-
-#include <jni.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+#include "engine/core/engine.h"
+
+// JNI's environment type, declared as <jni.h> declares it, so that the game builds without a JDK.
+struct JNIEnv_;
+using JNIEnv = JNIEnv_;
 
 namespace engine {
 
 // How the desktop build finds the activity.
 struct JavaBridgeSettings {
-    std::string classPath;                                       // empty: no JVM is started
-    std::string activityClass = "com/minimart/app/AppActivity";  // JNI class name
+    std::string classPath;  // empty: no JVM is started
+    std::string activityClass =
+        {};  // JNI class name; empty: the one the application gave the engine
     std::vector<std::string> jvmOptions = {};  // extra JVM options, e.g. "-Xcheck:jni"
 };
 
@@ -39,11 +46,9 @@ std::string javaClassPathFromEnvironment();
 
 class JavaBridge {
 public:
-    // The process's bridge, used by the game.
-    static JavaBridge& shared();
-
-    // A bridge with no activity: every call is skipped (tests may make their own).
-    JavaBridge() = default;
+    // A bridge with no activity yet: every call is skipped until start() or attach().
+    explicit JavaBridge(std::string activityClass = "AppActivity")
+        : activityClass_(std::move(activityClass)) {}
     JavaBridge(const JavaBridge&) = delete;
     JavaBridge& operator=(const JavaBridge&) = delete;
 
@@ -70,7 +75,7 @@ public:
 
 private:
     JNIEnv* env_ = nullptr;
-    std::string activityClass_ = JavaBridgeSettings{}.activityClass;
+    std::string activityClass_;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/kv_salvage.h"
@@ -68,11 +69,6 @@ std::string folderUnwritable(const std::string& file) {
 }
 
 }  // namespace
-
-KeyValueStore& KeyValueStore::shared() {
-    static KeyValueStore store;
-    return store;
-}
 
 KeyValueStore::KeyValueStore() {
     useMemory();
@@ -350,19 +346,19 @@ bool KeyValueStore::write(const std::string& key, Type type, int32_t number,
 // store holds, even when the process is killed right after (the trace flushes each line).
 void KeyValueStore::setBool(const std::string& key, bool v) {
     if (write(key, Type::Bool, v ? 1 : 0, nullptr)) {
-        Trace::shared().emit("store", {{"key", key}, {"value", v}});
+        engine::trace().emit("store", {{"key", key}, {"value", v}});
     }
 }
 
 void KeyValueStore::setInt(const std::string& key, int32_t v) {
     if (write(key, Type::Int, v, nullptr)) {
-        Trace::shared().emit("store", {{"key", key}, {"value", v}});
+        engine::trace().emit("store", {{"key", key}, {"value", v}});
     }
 }
 
 void KeyValueStore::setString(const std::string& key, const std::string& v) {
     if (write(key, Type::String, 0, &v)) {
-        Trace::shared().emit("store", {{"key", key}, {"value", v}});
+        engine::trace().emit("store", {{"key", key}, {"value", v}});
     }
 }
 
@@ -386,7 +382,7 @@ void KeyValueStore::setFromText(const std::string& key, const std::string& text)
     } else {
         stored = write(key, Type::String, 0, &text);
     }
-    if (stored) Trace::shared().emit("set", {{"key", key}, {"value", value}});
+    if (stored) engine::trace().emit("set", {{"key", key}, {"value", value}});
 }
 
 }  // namespace engine

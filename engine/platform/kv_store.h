@@ -1,7 +1,7 @@
 // Key-value store: the game's persistent settings and progress (sound on, chosen girl, counters),
 // kept in one SQLite database file in the writable directory.
 //
-//   auto& store = engine::KeyValueStore::shared();
+//   auto& store = engine::store();
 //   store.open(dataDir + "/store.db");
 //   store.setBool("soundOn", false);  bool on = store.getBool("soundOn", true);
 //
@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <string>
+#include "engine/core/engine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,9 +48,6 @@ struct KeyValueStoreSettings {
 
 class KeyValueStore {
 public:
-    // The process-wide store the game uses.
-    static KeyValueStore& shared();
-
     KeyValueStore();
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
@@ -70,11 +71,6 @@ bool spawnXdgOpen(const std::string& url) {
 
 }  // namespace
 
-UrlOpener& UrlOpener::shared() {
-    static UrlOpener opener;
-    return opener;
-}
-
 bool UrlOpener::isOpenable(const std::string& url) {
     size_t hostStart = 0;
     if (startsWithNoCase(url, "http://")) {
@@ -94,7 +90,7 @@ bool UrlOpener::isOpenable(const std::string& url) {
 }
 
 bool UrlOpener::openUrl(const std::string& url) {
-    Trace::shared().emit("url", {{"url", url}});
+    engine::trace().emit("url", {{"url", url}});
     if (!isOpenable(url)) {
         log("url: refused to open %s (only http:// and https:// addresses)", url.c_str());
         return false;

@@ -1,7 +1,7 @@
 // UrlOpener: opens a web address in the user's browser (the promotion links, the store page).
 //
-//   engine::UrlOpener::shared().setHeadless(false);          // desktop start-up
-//   engine::UrlOpener::shared().openUrl("https://example.org/app");
+//   engine::urlOpener().setHeadless(false);          // desktop start-up
+//   engine::urlOpener().openUrl("https://example.org/app");
 // Every call is traced as "url" {url}. On the desktop the address is handed to `xdg-open` as one
 // argument, started without a shell, and the child is reaped in the background so no zombie is
 // left. Only http:// and https:// addresses are opened: anything else (market:, file:, javascript:,
@@ -11,14 +11,12 @@
 #pragma once
 
 #include <string>
+#include "engine/core/engine.h"
 
 namespace engine {
 
 class UrlOpener {
 public:
-    // The one instance the game uses.
-    static UrlOpener& shared();
-
     // Headless: check and trace only. Desktop: also start xdg-open. Default: headless.
     void setHeadless(bool headless) { headless_ = headless; }
     // True while nothing is started.

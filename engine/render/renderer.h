@@ -20,6 +20,7 @@
 namespace engine {
 
 class Node;
+class Surface;
 class Texture;
 
 enum class BlendMode { Normal, Additive };
@@ -38,6 +39,21 @@ class Renderer {
 public:
     virtual ~Renderer() = default;
 
+    // ---- a frame, as the director draws it ----
+    // Starts a frame: takes the output size and clears to black.
+    virtual void beginFrame() = 0;
+    // Draws the visible nodes of `root`'s tree in draw_list.h's order.
+    virtual void drawTree(const Node& root) = 0;
+    // Covers the whole output with `color` blended by its alpha (the scene fade: black, alpha
+    // 0..1).
+    virtual void fillScreen(Color color) = 0;
+    // The frame drawn so far, opaque, at the design size in pixels (960 x 640); empty if reading
+    // fails (logged). Call it before endFrame(): a window's buffer is undefined after.
+    virtual Surface readPixels() const = 0;
+    // Shows the frame (a window) or finishes it (off-screen).
+    virtual void endFrame() = 0;
+
+    // ---- what nodes call from Node::draw() ----
     // Draws the part `src` of the texture (in texture pixels, origin top-left as in the image file)
     // over the rectangle `dest` in the node's local units, mapped by `world`, with opacity 0..1.
     virtual void drawImage(const Texture& texture, const Rect& src, const Rect& dest,

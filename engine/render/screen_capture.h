@@ -1,16 +1,16 @@
 // Screen capture: frames written to PNG files, either at once (savePng) or on request by game
 // code, which gets the result on the main thread at the next frame.
 //
-//   engine::ScreenCapture::shared().request("board.png", [](bool ok, const std::string& path)
+//   engine::capture().request("board.png", [](bool ok, const std::string& path)
 //   {...}); engine::savePng(renderer.readPixels(), shotsDir + "/title.png");   // the runner's
 //   `shot`
 //
 // The director's part, each frame:
-//   1. main-thread tasks stage: ScreenCapture::shared().runCompletions();   // last frame's results
+//   1. main-thread tasks stage: engine::capture().runCompletions();   // last frame's results
 //   2. render: if pending(), after drawing and before endFrame():
-//        ScreenCapture::shared().captureFrame(renderer.readPixels());
+//        engine::capture().captureFrame(renderer.readPixels());
 // (Headless runs render a frame only when pending() or a `shot` asks for it.)
-// A request is written to Files::shared().writableDir() + fileName. Each result is traced as
+// A request is written to engine::files().writableDir() + fileName. Each result is traced as
 // "capture" {file: the full path, ok} just before its callback runs. A path that cannot be written
 // or an empty frame gives ok = false and one log line naming the file; nothing throws.
 // Main thread only.
@@ -20,19 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/render/surface.h"
 
 namespace engine {
 
-// Writes `frame` as a PNG file at `fullPath`. False, with one log line naming it, on failure.
-bool savePng(const Surface& frame, const std::string& fullPath);
+// Writes `frame` as a PNG file at `fullPath`. False, with one log line naming it, on failure; the
+// reason is then also put in `*reason` when given.
+bool savePng(const Surface& frame, const std::string& fullPath, std::string* reason = nullptr);
 
 class ScreenCapture {
 public:
     // Called with the outcome and the full path the capture was (to be) written to.
     using Completion = std::function<void(bool ok, const std::string& fullPath)>;
-
-    static ScreenCapture& shared();
 
     // Captures the next rendered frame into writableDir() + fileName; `done` may be empty.
     void request(std::string fileName, Completion done);
@@ -43,8 +43,6 @@ public:
     // Traces and runs the completions of captures written so far; ones queued while running wait
     // for the next call.
     void runCompletions();
-    // Forgets waiting requests and completions without running them (shutdown, tests).
-    void reset();
 
 private:
     struct Request {

@@ -28,49 +28,53 @@ SDL_Vertex vertex(const Affine& m, Vec2 p, float u, float v, SDL_Color color) {
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target,
+SdlRenderer::SdlRenderer(RendererHandle renderer, SurfaceHandle target,
                          const SdlRendererSettings& settings)
-    : renderer_(renderer), target_(target), settings_(settings) {
+    : target_(std::move(target)), renderer_(std::move(renderer)), settings_(settings) {
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    const bool known = SDL_GetRendererInfo(renderer_.get(), &info) == 0;
+    software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    // Pictures beyond what this renderer can hold are refused when loaded, not at upload. The
+    // software renderer reports no limit (0): the texture's default stays.
+    if (known) {
+        Texture::setMaxSide(std::min(info.max_texture_width, info.max_texture_height));
+    }
 }
 
 SdlRenderer::~SdlRenderer() {
     // SDL destroys a renderer's textures with it; the Texture objects must not keep stale copies.
-    Texture::releaseGpuCopies(renderer_);
-    SDL_DestroyRenderer(renderer_);
-    if (target_) SDL_FreeSurface(target_);
+    // The renderer goes before the surface it draws into (members go in reverse order).
+    Texture::releaseGpuCopies(renderer_.get());
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window,
                                                     const SdlRendererSettings& settings) {
     const Uint32 vsync = settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    RendererHandle r{SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync)};
+    if (!r) r.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
     if (!r) {
         log("renderer: cannot create a renderer for the window (%s)", SDL_GetError());
         return nullptr;
     }
-    return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, nullptr, settings));
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(r), nullptr, settings));
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
                                                     const SdlRendererSettings& settings) {
-    SDL_Surface* target =
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    SurfaceHandle target{
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)};
+    RendererHandle r{target ? SDL_CreateSoftwareRenderer(target.get()) : nullptr};
     if (!r) {
         log("renderer: cannot create an off-screen target of %d x %d (%s)", width, height,
             SDL_GetError());
-        if (target) SDL_FreeSurface(target);
         return nullptr;
     }
-    return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, target, settings));
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(r), std::move(target), settings));
 }
 
 void SdlRenderer::beginFrame() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+    if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) {
         w = static_cast<int>(settings_.designSize.width);
         h = static_cast<int>(settings_.designSize.height);
     }
@@ -78,8 +82,8 @@ void SdlRenderer::beginFrame() {
     const float sx = output_.width / settings_.designSize.width;
     const float sy = output_.height / settings_.designSize.height;
     toOutput_ = Affine{sx, 0, 0, -sy, 0, output_.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
 }
 
 void SdlRenderer::drawTree(const Node& root) {
@@ -89,26 +93,26 @@ void SdlRenderer::drawTree(const Node& root) {
 
 void SdlRenderer::fillScreen(Color color) {
     if (color.a <= 0) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b),
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_.get(), channel(color.r), channel(color.g), channel(color.b),
                            channel(color.a));
-    SDL_RenderFillRect(renderer_, nullptr);
+    SDL_RenderFillRect(renderer_.get(), nullptr);
 }
 
 void SdlRenderer::endFrame() {
     if (target_) {
         // Nothing to show: just run what is queued so the surface holds the frame.
-        SDL_RenderFlush(renderer_);
+        SDL_RenderFlush(renderer_.get());
         return;
     }
-    SDL_RenderPresent(renderer_);
+    SDL_RenderPresent(renderer_.get());
 }
 
 Surface SdlRenderer::readOutputPixels() const {
     const int w = static_cast<int>(output_.width), h = static_cast<int>(output_.height);
     Surface frame(w, h);
     if (w <= 0 || h <= 0 ||
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, frame.data(),
+        SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, frame.data(),
                              frame.pitch()) != 0) {
         log("renderer: cannot read the frame's pixels (%s)", SDL_GetError());
         return {};
@@ -126,23 +130,21 @@ Surface SdlRenderer::readPixels() const {
     const int dh = static_cast<int>(settings_.designSize.height);
     if (w == dw && h == dh) return frame;
     Surface scaled(dw, dh);
-    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), w, h, 32, frame.pitch(),
-                                                           SDL_PIXELFORMAT_RGBA32);
-    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(scaled.data(), dw, dh, 32, scaled.pitch(),
-                                                         SDL_PIXELFORMAT_RGBA32);
+    const SurfaceHandle from{SDL_CreateRGBSurfaceWithFormatFrom(
+        frame.data(), w, h, 32, frame.pitch(), SDL_PIXELFORMAT_RGBA32)};
+    const SurfaceHandle to{SDL_CreateRGBSurfaceWithFormatFrom(
+        scaled.data(), dw, dh, 32, scaled.pitch(), SDL_PIXELFORMAT_RGBA32)};
     bool ok = from && to;
     if (ok) {
-        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
-        ok = SDL_BlitScaled(from, nullptr, to, nullptr) == 0;
+        SDL_SetSurfaceBlendMode(from.get(), SDL_BLENDMODE_NONE);
+        ok = SDL_BlitScaled(from.get(), nullptr, to.get(), nullptr) == 0;
     }
     if (!ok) log("renderer: cannot scale the frame to %d x %d (%s)", dw, dh, SDL_GetError());
-    SDL_FreeSurface(from);
-    SDL_FreeSurface(to);
     return ok ? scaled : Surface{};
 }
 
 SDL_Texture* SdlRenderer::prepare(const Texture& texture, BlendMode blend) {
-    SDL_Texture* tex = texture.gpuTexture(renderer_);
+    SDL_Texture* tex = texture.gpuTexture(renderer_.get());
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, sdlBlend(blend));
     // The software rasteriser samples nearest whatever is asked, but its plain stretch path would
@@ -177,7 +179,7 @@ void SdlRenderer::drawImage(const Texture& texture, const Rect& src, const Rect&
     vertices_.clear();
     indices_.clear();
     appendQuad(v);
-    SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()),
+    SDL_RenderGeometry(renderer_.get(), tex, vertices_.data(), static_cast<int>(vertices_.size()),
                        indices_.data(), static_cast<int>(indices_.size()));
 }
 
@@ -202,7 +204,8 @@ bool SdlRenderer::copyUpright(SDL_Texture* tex, const Rect& src, const SDL_Verte
     if (b.x < a.x) flip |= SDL_FLIP_HORIZONTAL;
     if (d.y > a.y) flip |= SDL_FLIP_VERTICAL;
     SDL_SetTextureAlphaMod(tex, alpha);
-    SDL_RenderCopyExF(renderer_, tex, &from, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderCopyExF(renderer_.get(), tex, &from, &dst, 0, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
     SDL_SetTextureAlphaMod(tex, 255);
     return true;
 }
@@ -245,7 +248,7 @@ void SdlRenderer::drawQuads(const Texture& texture, std::span<const Quad> quads,
         appendQuad(v);
     }
     if (vertices_.empty()) return;
-    SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()),
+    SDL_RenderGeometry(renderer_.get(), tex, vertices_.data(), static_cast<int>(vertices_.size()),
                        indices_.data(), static_cast<int>(indices_.size()));
 }
 

@@ -21,6 +21,7 @@
 
 #include "engine/render/draw_list.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sdl_handles.h"
 #include "engine/render/surface.h"
 
 #include <SDL_stdinc.h>
@@ -54,25 +55,21 @@ public:
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    SDL_Renderer* sdlRenderer() const { return renderer_; }  // for code drawing beside the graph
-    bool isSoftware() const { return software_; }            // SDL's software rasteriser
+    SDL_Renderer* sdlRenderer() const {
+        return renderer_.get();
+    }                                              // for code drawing beside the graph
+    bool isSoftware() const { return software_; }  // SDL's software rasteriser
     Size designSize() const { return settings_.designSize; }
     // Output size in pixels as of the last beginFrame().
     Size outputSize() const { return output_; }
 
-    // Starts a frame: takes the output size and clears to black.
-    void beginFrame();
-    // Draws the visible nodes of `root`'s tree in draw_list.h's order.
-    void drawTree(const Node& root);
-    // Covers the whole output with `color` blended by its alpha (the scene fade: black, alpha
-    // 0..1).
-    void fillScreen(Color color);
-    // Shows the frame (a window) or finishes it (off-screen).
-    void endFrame();
-    // The frame drawn so far, opaque, scaled to the design size in pixels (960 x 640); empty if
-    // reading fails (logged). Call it before endFrame(): a window's buffer is undefined after.
-    Surface readPixels() const;
-    // The same at the output's own size (no scaling); empty if reading fails (logged).
+    // Renderer: a frame
+    void beginFrame() override;
+    void drawTree(const Node& root) override;
+    void fillScreen(Color color) override;
+    void endFrame() override;
+    Surface readPixels() const override;  // scaled to the design size
+    // The frame at the output's own size (no scaling); empty if reading fails (logged).
     Surface readOutputPixels() const;
 
     // Renderer
@@ -82,15 +79,15 @@ public:
                    BlendMode blend) override;
 
 private:
-    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, const SdlRendererSettings& settings);
+    SdlRenderer(RendererHandle renderer, SurfaceHandle target, const SdlRendererSettings& settings);
     SDL_Texture* prepare(const Texture& texture, BlendMode blend);
     // Adds one quad (bottom-left, bottom-right, top-right, top-left) to the vertex buffers.
     void appendQuad(const SDL_Vertex (&v)[4]);
     // Software renderer only: an upright picture as a plain copy; false if it is turned.
     bool copyUpright(SDL_Texture* tex, const Rect& src, const SDL_Vertex (&v)[4], Uint8 alpha);
 
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* target_ = nullptr;  // the off-screen surface, owned; null for a window
+    SurfaceHandle target_;     // the off-screen surface; null for a window
+    RendererHandle renderer_;  // declared after the surface it draws into, so it goes first
     SdlRendererSettings settings_;
     bool software_ = false;
     Size output_;

@@ -10,6 +10,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 
 namespace engine {
@@ -23,7 +24,7 @@ public:
     explicit DesktopRun(SDL_Window* window) : window_(window) {}
 
     Outcome run() {
-        auto& director = Director::shared();
+        auto& director = engine::director();
         using Clock = std::chrono::steady_clock;
         auto next = Clock::now();
         while (true) {
@@ -35,6 +36,7 @@ public:
                 director.advanceClock(dt);
             }
             if (director.ended()) return {0, director.endReason()};
+            if (engine::trace().failed()) return {2, "error"};  // the runner names the file
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
             const auto now = Clock::now();
             if (next > now) {
@@ -49,18 +51,18 @@ private:
     void updateFrameSize() {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        if (View* view = Director::shared().view()) {
+        if (View* view = engine::director().view()) {
             view->frameSize = {static_cast<float>(w), static_cast<float>(h)};
         }
     }
 
     Vec2 mouse(int x, int y) {
         updateFrameSize();
-        return Director::shared().frameToDesign({static_cast<float>(x), static_cast<float>(y)});
+        return engine::director().frameToDesign({static_cast<float>(x), static_cast<float>(y)});
     }
 
     Vec2 finger(float nx, float ny) {
-        const Size design = Director::shared().designSize();
+        const Size design = engine::director().designSize();
         return {nx * design.width, (1 - ny) * design.height};
     }
 
@@ -76,7 +78,7 @@ private:
     }
 
     std::optional<Outcome> pollEvents() {
-        auto& director = Director::shared();
+        auto& director = engine::director();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -84,10 +86,10 @@ private:
                     return Outcome{0, "window"};
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                        Trace::shared().emit("background");
+                        engine::trace().emit("background");
                         if (auto* app = Application::instance()) app->didEnterBackground();
                     } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                        Trace::shared().emit("foreground");
+                        engine::trace().emit("foreground");
                         if (auto* app = Application::instance()) app->willEnterForeground();
                     } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         updateFrameSize();

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scheduler.h"
@@ -64,6 +66,7 @@ public:
         if (limitReached()) return {0, "seconds"};
         for (const ScriptCommand& command : script_.commands) {
             execute(command);
+            if (!outcome_ && engine::trace().failed()) outcome_ = Outcome{2, "error"};
             if (outcome_) return *outcome_;
         }
         if (outcome_) return *outcome_;
@@ -75,10 +78,10 @@ public:
     }
 
 private:
-    Director& director() { return Director::shared(); }
+    Director& director() { return engine::director(); }
 
     bool limitReached() const {
-        return options_.seconds && Director::shared().time() >= *options_.seconds - 1e-9;
+        return options_.seconds && engine::director().time() >= *options_.seconds - 1e-9;
     }
 
     // One frame of the simulated clock; false when the run has to stop.
@@ -89,7 +92,9 @@ private:
         } else {
             director().advanceClock(kHeadlessFrame);  // in the background the clock goes on
         }
-        if (director().ended()) {
+        if (engine::trace().failed()) {
+            outcome_ = Outcome{2, "error"};  // the runner names the trace file
+        } else if (director().ended()) {
             outcome_ = Outcome{0, director().endReason()};
         } else if (limitReached()) {
             outcome_ = Outcome{0, "seconds"};
@@ -152,7 +157,7 @@ private:
     void waitNet(const ScriptCommand& c) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::duration<double>(c.seconds);
-        auto& scheduler = Scheduler::shared();
+        auto& scheduler = engine::scheduler();
         while (!outcome_) {
             if (scheduler.outstandingWork() > 0) {
                 // The clock is held while answers are on their way.
@@ -169,15 +174,29 @@ private:
         }
     }
 
+    // A shot that is not written is a script error: a demo or test would go on without its
+    // picture and end as if all went well.
     void shot(const ScriptCommand& c) {
         const std::filesystem::path file = std::filesystem::path(options_.shotsDir) / c.name;
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
+        if (!std::filesystem::is_directory(file.parent_path(), ec)) {
+            const std::string why = ec ? ec.message() : "a file of that name is in the way";
+            error(c, "cannot write " + file.string() + ": cannot make the folder " +
+                         file.parent_path().string() + " (" + why + ")");
+            return;
+        }
+        // Shared with the callback: it stays queued if no frame is drawn now.
+        auto problem = std::make_shared<std::optional<std::string>>("nothing was rendered");
         // The scene as the last frame left it: the clock does not move for a shot.
-        director().afterNextRender([path = file.string()](SdlRenderer& renderer) {
-            savePng(renderer.readPixels(), path);
+        director().afterNextRender([problem, path = file.string()](Renderer& renderer) {
+            std::string reason;
+            *problem = savePng(renderer.readPixels(), path, &reason)
+                           ? std::nullopt
+                           : std::optional<std::string>(reason);
         });
         director().renderNow();
+        if (*problem) error(c, "cannot write " + file.string() + " (" + **problem + ")");
     }
 
     void execute(const ScriptCommand& c) {
@@ -228,7 +247,7 @@ private:
                 frame();
                 break;
             case K::set:
-                KeyValueStore::shared().setFromText(c.name, c.value);
+                engine::store().setFromText(c.name, c.value);
                 break;
             case K::waitNet:
                 waitNet(c);
@@ -237,11 +256,11 @@ private:
                 shot(c);
                 break;
             case K::background:
-                Trace::shared().emit("background");
+                engine::trace().emit("background");
                 if (auto* app = Application::instance()) app->didEnterBackground();
                 break;
             case K::foreground:
-                Trace::shared().emit("foreground");
+                engine::trace().emit("foreground");
                 if (auto* app = Application::instance()) app->willEnterForeground();
                 break;
             case K::quit:

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/text_escape.h"
 #include "engine/graph/number_text.h"
 
 namespace engine {
@@ -24,8 +25,9 @@ struct OptionRow {
     Apply apply;
 };
 
+// A token of the command line as error messages echo it: shortened, odd bytes escaped.
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return shownToken(text);
 }
 
 std::optional<std::string> setSeconds(Options& o, std::string_view v) {
@@ -150,7 +152,7 @@ std::variant<Options, ParseError> parseOptions(int argc, const char* const* argv
         const OptionRow* row = findOption(name);
         if (row == nullptr) {
             if (!arg.starts_with("-")) return ParseError{"unexpected argument " + quoted(arg)};
-            return ParseError{"unknown option " + quoted(name) + " (see --help)"};
+            return ParseError{"unknown option " + quoted(name)};
         }
         std::string prefix = std::string(row->name) + ": ";
         if (row->metavar.empty()) {
@@ -187,8 +189,9 @@ std::string usageText() {
         }
     }
     text +=
-        "Exit status 0 for a normal end, 2 for bad arguments or a script error (the message names "
-        "the line).\n";
+        "Exit status 0 for a normal end; 2 for bad arguments, a script error, a resource folder\n"
+        "without the game's assets or a trace that cannot be written (the message names the line\n"
+        "or the file).\n";
     return text;
 }
 

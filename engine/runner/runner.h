@@ -6,19 +6,32 @@
 //   }
 //
 // Exit status: 0 for a normal end (end of script, `quit`, the game's own end, window closed), 2 for
-// bad arguments, a script error, or no display without --headless; the message names what is wrong.
-// The trace's last line is always "exit". Main thread only.
+// bad arguments, a script error (a `shot` that cannot be written included), a resource folder
+// without the game's assets, a trace that cannot be written, or no display without --headless; the
+// message names what is wrong. Everything that can be checked before launch is (the script is
+// parsed whole, its `ready` scenes and --start looked up in the scene registry, the resource folder
+// checked for resourceMarker), so bad input fails at once. The trace's last line is always "exit",
+// unless the trace itself could not be written. Main thread only.
 #pragma once
+
+#include "engine/core/engine.h"
 
 namespace engine {
 
 struct Options;
 
 struct RunnerHooks {
+    // The application's name, window title and Java activity class.
+    EngineSettings engine;
+    // Registers the game's scenes with the engine that was just built.
+    void (*registerScenes)() = nullptr;
     // Hands the game the parsed command line before its start hook runs (e.g. --promo-server).
     void (*applyOptions)(const Options& options) = nullptr;
     // Creates the game's application object (Application::install).
     void (*nativeStart)() = nullptr;
+    // A file, relative to the resource root, that every copy of the game's assets holds; a root
+    // without it is refused before launch. Null: the root only has to be a folder.
+    const char* resourceMarker = nullptr;
 };
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks);

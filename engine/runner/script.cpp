@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/text_escape.h"
 #include "engine/graph/number_text.h"
 #include "engine/runner/options.h"
 
@@ -82,8 +83,9 @@ const CommandRow* findCommand(std::string_view word) {
     return nullptr;
 }
 
+// A token of the script as error messages echo it: shortened, odd bytes escaped.
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return shownToken(text);
 }
 
 // Splits `text` at `sep`, keeping empty parts.

@@ -7,6 +7,7 @@
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/physics.h"
@@ -24,7 +25,7 @@ constexpr const char* kTap = "sounds/selection.mp3";
 }  // namespace
 
 std::unique_ptr<Scene> GamePlayScenceSelection::createScene() {
-    auto scene = Scene::createWithPhysics();
+    auto scene = std::make_unique<Scene>(WithPhysics::yes);
     auto layer = std::make_unique<GamePlayScenceSelection>(scene->physicsWorld());
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));
@@ -33,7 +34,7 @@ std::unique_ptr<Scene> GamePlayScenceSelection::createScene() {
 
 bool GamePlayScenceSelection::init() {
     if (!Layer::init()) return false;
-    TextureCache::shared().removeAll();
+    engine::textures().removeAll();
     setPhyWorld(world_);
     if (world_) {
         // Nothing touches anything here: every contact is turned down.
@@ -59,20 +60,20 @@ bool GamePlayScenceSelection::init() {
 
 void GamePlayScenceSelection::setPhyWorld(PhysicsWorld* world) {
     world_ = world;
-    scenesetup::addScreenBorder(*this, Director::shared().visibleSize(), {480, 320});
+    scenesetup::addScreenBorder(*this, engine::director().visibleSize(), {480, 320});
 }
 
 void GamePlayScenceSelection::LoadButton() {
-    auto home = Sprite::create("home.png");
+    auto home = std::make_unique<Sprite>("home.png");
     home->setName("home");
     home->placeAt({180, 50});
     home_ = addChild(std::move(home), 1);
     ads_.addSoundButton(250, 50, this);
     dressUpEnd_ = scenesetup::addStopped(
-        *this, ParticleSystem::create("particles/DressUpEnd.plist"), {480, 320}, 5);
-    touchEffect_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/tinyExp.plist"),
-                                          {480, 320}, 6);
-    dressExp_ = scenesetup::addStopped(*this, ParticleSystem::create("particles/dressExp.plist"),
+        *this, ParticleSystem::fromFile("particles/DressUpEnd.plist"), {480, 320}, 5);
+    touchEffect_ = scenesetup::addStopped(
+        *this, ParticleSystem::fromFile("particles/tinyExp.plist"), {480, 320}, 6);
+    dressExp_ = scenesetup::addStopped(*this, ParticleSystem::fromFile("particles/dressExp.plist"),
                                        {510, 50}, 6);
 }
 
@@ -86,34 +87,31 @@ void GamePlayScenceSelection::onEnter() {
     Layer::onEnter();
 }
 
-void GamePlayScenceSelection::onEnterTransitionDidFinish() {
-    Layer::onEnterTransitionDidFinish();
+void GamePlayScenceSelection::onReady() {
+    Layer::onReady();
     ads_.playEffect("sounds/speaking-sound/choose-girl.MP3", false);
-    runAction(Sequence::create(Delay::create(1.0f), Callback::create([this] {
-                                   if (rootTimeline_)
-                                       rootTimeline_->play("charactersInAnim", false);
-                               }),
-                               Delay::create(2.0f), Callback::create([this] {
-                                   if (lightsTimeline_)
-                                       lightsTimeline_->play("lightsMovingAnim", true);
-                                   if (rootTimeline_)
-                                       rootTimeline_->play("charactersScaleAnim", true);
-                               })));
+    run(sequence(delay(1.0f), call([this] {
+                     if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
+                 }),
+                 delay(2.0f), call([this] {
+                     if (lightsTimeline_) lightsTimeline_->play("lightsMovingAnim", true);
+                     if (rootTimeline_) rootTimeline_->play("charactersScaleAnim", true);
+                 })));
 }
 
 void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
     if (stopIntro) {
         ads_.disableSceneTouch();
-        stopAllActions();
+        stopActions();
         ads_.stopAllEffect();
-        EventDispatcher::shared().removeAll();
+        engine::events().removeAll();
     } else {
         ads_.beginLeaving(true);
     }
     ads_.playEffect(kTap, false);
     // Found by name: until the board selection is part of the game there is nothing to switch to,
     // and every other leaving step still runs.
-    auto boards = SceneRegistry::shared().create("GamePlayScenceSelectionSecond");
+    auto boards = engine::sceneRegistry().create("GamePlayScenceSelectionSecond");
     if (stopIntro) {
         ads_.runWithInterScene(std::move(boards));
     } else {
@@ -122,7 +120,7 @@ void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
 }
 
 bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
-    log(" __ %d  __ e = %d", KeyValueStore::shared().getBool(keys::touchState, true) ? 1 : 0, 0);
+    log(" __ %d  __ e = %d", engine::store().getBool(keys::touchState, true) ? 1 : 0, 0);
     const Vec2 p = toNodeSpace(touch.location);
     if (touchEffect_) {
         touchEffect_->setPosition(p);
@@ -131,10 +129,10 @@ bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
     // Every button is tested: a point inside two of them triggers both, in this order.
     if (home_ && home_->boundingBox().contains(p)) {
         ads_.disableSceneTouch();
-        stopAllActions();
+        stopActions();
         ads_.stopAllEffect();
         ads_.playEffect(kTap, false);
-        EventDispatcher::shared().removeAll();
+        engine::events().removeAll();
         ads_.runWithInterScene(MainMenu::createScene());
     }
     auto hit = [&](int i) {

@@ -25,7 +25,7 @@ public:
 
     bool init() override;
     void onEnter() override;
-    void onEnterTransitionDidFinish() override;
+    void onReady() override;
     std::string_view className() const override { return "GamePlayScenceSelection"; }
 
     // Keeps the world and adds the screen border.

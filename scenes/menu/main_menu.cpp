@@ -7,6 +7,7 @@
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/platform/kv_store.h"
@@ -29,9 +30,9 @@ std::unique_ptr<Scene> MainMenu::createScene() {
 
 bool MainMenu::init() {
     if (!Layer::init()) return false;
-    TextureCache::shared().removeAll();
+    engine::textures().removeAll();
 
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     if (!store.getBool(keys::dDone, false)) {
         store.setBool(keys::dDone, true);
         Promotion::get()->callforMoreApps();
@@ -40,15 +41,15 @@ bool MainMenu::init() {
     adShowing_ = false;
 
     // The border is 200 units taller than the screen; nothing here moves under physics.
-    const Size visible = Director::shared().visibleSize();
+    const Size visible = engine::director().visibleSize();
     const Size border{visible.width, visible.height + 200};
     scenesetup::addScreenBorder(*this, border, {border.width / 2, border.height / 2});
     scenesetup::ignoreAccelerometer(*this);
     scenesetup::listenToTouches(*this);
 
-    pendingTouch_ = ParticleSystem::create("particles/playHeart.plist");
-    pendingStars_ = ParticleSystem::create("particles/stars.plist");
-    pendingShine_ = ParticleSystem::create("particles/shineStar.plist");
+    pendingTouch_ = ParticleSystem::fromFile("particles/playHeart.plist");
+    pendingStars_ = ParticleSystem::fromFile("particles/stars.plist");
+    pendingShine_ = ParticleSystem::fromFile("particles/shineStar.plist");
 
     pendingRoot_ = loadLayout("mainScene.csb");
     pendingRoot_->placeAt({0, 0});
@@ -85,22 +86,19 @@ void MainMenu::onEnter() {
     Layer::onEnter();
 }
 
-void MainMenu::onEnterTransitionDidFinish() {
-    Layer::onEnterTransitionDidFinish();
-    runAction(Sequence::create(Delay::create(0.5f), Callback::create([this] {
-                                   if (rootTimeline_)
-                                       rootTimeline_->play("charactersInAnim", false);
-                                   if (titleTimeline_) titleTimeline_->play("titleAnim", true);
-                                   if (moreAppsTimeline_)
-                                       moreAppsTimeline_->play("moreAppsAnim", true);
-                                   if (playBtnTimeline_)
-                                       playBtnTimeline_->play("playBtnAnim", true);
-                                   music_.playEffect("sounds/welcome.mp3", false);
-                               })));
+void MainMenu::onReady() {
+    Layer::onReady();
+    run(sequence(delay(0.5f), call([this] {
+                     if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
+                     if (titleTimeline_) titleTimeline_->play("titleAnim", true);
+                     if (moreAppsTimeline_) moreAppsTimeline_->play("moreAppsAnim", true);
+                     if (playBtnTimeline_) playBtnTimeline_->play("playBtnAnim", true);
+                     music_.playEffect("sounds/welcome.mp3", false);
+                 })));
 }
 
 bool MainMenu::onTouchBegan(const Touch& touch) {
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     log(" __ %d  __ e = %d", store.getBool(keys::touchState, true) ? 1 : 0, 0);
     adShowing_ = store.getBool(keys::isAdShowing, false);
     music_.playEffect(kTap, false);
@@ -122,12 +120,12 @@ bool MainMenu::onTouchBegan(const Touch& touch) {
         rate && rate->boundingBox().contains(p)) {
         music_.stopAllEffect();
         music_.playEffect(kTap, false);
-        UrlOpener::shared().openUrl(MINIMART_STORE_PAGE);
+        engine::urlOpener().openUrl(MINIMART_STORE_PAGE);
     }
     if (moreApps_ && moreApps_->boundingBox().contains(p)) {
         music_.stopAllEffect();
         music_.playEffect(kMoreAppsTap, false);
-        UrlOpener::shared().openUrl(MINIMART_PROMOTED_APP_PAGE);
+        engine::urlOpener().openUrl(MINIMART_PROMOTED_APP_PAGE);
     }
     return true;
 }

@@ -23,7 +23,7 @@ public:
 
     bool init() override;
     void onEnter() override;
-    void onEnterTransitionDidFinish() override;
+    void onReady() override;
     std::string_view className() const override { return "MainMenu"; }
 
     bool onTouchBegan(const engine::Touch& touch);

@@ -6,6 +6,7 @@
 #include "engine/content/particle_system.h"
 #include "engine/content/texture.h"
 #include "engine/content/timeline.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/scene_registry.h"
@@ -54,17 +55,17 @@ ShoppingScene::~ShoppingScene() = default;
 
 bool ShoppingScene::init() {
     if (!Layer::init()) return false;
-    TextureCache::shared().removeAll();
+    engine::textures().removeAll();
     scenesetup::ignoreAccelerometer(*this);
     scenesetup::listenToTouches(*this);
-    for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::create(e.file));
+    for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::fromFile(e.file));
 
     const std::size_t n = data_.items.size();
     enabled_.assign(n, false);
     held_.assign(n, false);
 
     // Covers whatever might show above the design area on a screen that stretches further.
-    auto black = Sprite::create("black.png");
+    auto black = std::make_unique<Sprite>("black.png");
     black->setAnchor({0, 0});
     black->setScale(9.8f, 10);
     black->placeAt({0, 640});
@@ -92,13 +93,13 @@ void ShoppingScene::onEnter() {
     Root::get()->hideAds(1);
     if (pendingRoot_) addChild(std::move(pendingRoot_), 1);
 
-    auto home = Sprite::create("home.png");
+    auto home = std::make_unique<Sprite>("home.png");
     home->setName("home");
     home->placeAt(data_.home);
     home_ = addChild(std::move(home), 1);
     ads_.addSoundButton(data_.sound, this);
 
-    auto hand = Sprite::create("hand-XS.png");
+    auto hand = std::make_unique<Sprite>("hand-XS.png");
     hand->setName("hand");
     hand->placeAt(data_.hand);
     hand->setRotation(-30);
@@ -106,7 +107,7 @@ void ShoppingScene::onEnter() {
     ads_.shakeNode(hand_, 1, -10, 0.4f);
     hand_->setVisible(false);
 
-    auto next = Sprite::create("next.png");
+    auto next = std::make_unique<Sprite>("next.png");
     next->setName("next");
     next->placeAt(data_.next);
     next_ = addChild(std::move(next), 1);
@@ -132,12 +133,11 @@ void ShoppingScene::addEffects() {
     pendingEffects_.clear();
 }
 
-void ShoppingScene::onEnterTransitionDidFinish() {
-    Layer::onEnterTransitionDidFinish();
+void ShoppingScene::onReady() {
+    Layer::onReady();
     ads_.playEffect(data_.startVoice, false);
-    runAction(Sequence::create(Delay::create(1.0f),
-                               Callback::create([this] { play("characterIn", false); }),
-                               Delay::create(1.0f), Callback::create([this] { startTurn(1); })));
+    run(sequence(delay(1.0f), call([this] { play("characterIn", false); }), delay(1.0f),
+                 call([this] { startTurn(1); })));
 }
 
 void ShoppingScene::play(const std::string& animation, bool loop) {
@@ -154,7 +154,7 @@ void ShoppingScene::restartDropBurst() {
 }
 
 bool ShoppingScene::onTouchBegan(const Touch& touch) {
-    log(" __ %d  __ e = %d", KeyValueStore::shared().getBool(keys::touchState, true) ? 1 : 0, 0);
+    log(" __ %d  __ e = %d", engine::store().getBool(keys::touchState, true) ? 1 : 0, 0);
     const Vec2 p = toNodeSpace(touch.location);
     if (touchBurst_) {
         touchBurst_->setPosition(p);
@@ -204,9 +204,8 @@ void ShoppingScene::onTouchEnded(const Touch&) {
         held_[i] = false;
         const std::string blink = "btn" + std::to_string(i + 1) + "Blink";
         // Runs on the item, not the scene: a glide under way goes on even while the scene is left.
-        items_[i]->runAction(
-            Sequence::create(MoveTo::create(0.5f, data_.items[i].start), Delay::create(0.2f),
-                             Callback::create([this, blink] { play(blink, true); })));
+        items_[i]->run(sequence(moveTo(0.5f, data_.items[i].start), delay(0.2f),
+                                call([this, blink] { play(blink, true); })));
     }
 }
 
@@ -215,18 +214,18 @@ void ShoppingScene::dropChain(int k) {
     const bool last = k == itemCount();
     if (hand_) hand_->setVisible(false);
     play("btn" + std::to_string(k) + "Move", false);
-    runAction(Sequence::create(Delay::create(1.0f), Callback::create([this, k, last] {
-                                   ads_.playEffect(dropSound(data_.items[k - 1].dropSound), false);
-                                   if (last && data_.burstWithLastDropSound) restartDropBurst();
-                               }),
-                               Delay::create(item.secondPause), Callback::create([this, k, last] {
-                                   if (last) {
-                                       completion();
-                                       return;
-                                   }
-                                   restartDropBurst();
-                                   if (extraSteps(k)) startTurn(k + 1);
-                               })));
+    run(sequence(delay(1.0f), call([this, k, last] {
+                     ads_.playEffect(dropSound(data_.items[k - 1].dropSound), false);
+                     if (last && data_.burstWithLastDropSound) restartDropBurst();
+                 }),
+                 delay(item.secondPause), call([this, k, last] {
+                     if (last) {
+                         completion();
+                         return;
+                     }
+                     restartDropBurst();
+                     if (extraSteps(k)) startTurn(k + 1);
+                 })));
 }
 
 void ShoppingScene::completion() {
@@ -235,8 +234,8 @@ void ShoppingScene::completion() {
 }
 
 void ShoppingScene::leave(const std::string& target) {
-    EventDispatcher::shared().removeAll();
-    stopAllActions();  // pending drop-chain steps never run
+    engine::events().removeAll();
+    stopActions();  // pending drop-chain steps never run
     ads_.stopAllEffect();
-    ads_.runScene(SceneRegistry::shared().create(target));
+    ads_.runScene(engine::sceneRegistry().create(target));
 }

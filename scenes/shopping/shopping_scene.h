@@ -48,7 +48,7 @@ public:
 
     bool init() override;
     void onEnter() override;
-    void onEnterTransitionDidFinish() override;
+    void onReady() override;
 
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);

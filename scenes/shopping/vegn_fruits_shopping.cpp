@@ -1,6 +1,7 @@
 #include "scenes/shopping/vegn_fruits_shopping.h"
 
 #include "common/scene_setup.h"
+#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/url_opener.h"
@@ -82,13 +83,13 @@ void GamePlaySceneVegnFruitsShopping::closePopup() {
     if (rateus_) rateus_->setVisible(false);
     laterArmed_ = rateArmed_ = false;
     // Item 9's turn comes half a second later.
-    runAction(Sequence::create(Delay::create(0.5f), Callback::create([this] { startTurn(9); })));
+    run(sequence(delay(0.5f), call([this] { startTurn(9); })));
 }
 
 void GamePlaySceneVegnFruitsShopping::touchPopup(Vec2 p) {
     // The pop-up sits at the layout's origin unscaled: its space is the scene's.
     if (rateArmed_ && rateButton_ && rateButton_->boundingBox().contains(p)) {
-        UrlOpener::shared().openUrl(MINIMART_STORE_PAGE);
+        engine::urlOpener().openUrl(MINIMART_STORE_PAGE);
         closePopup();
     }
     if (laterArmed_ && later_ && later_->boundingBox().contains(p)) {

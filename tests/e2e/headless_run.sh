@@ -12,6 +12,7 @@ check() {  # check NAME CONDITION...
     if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
 }
 has() { grep -q -- "$2" "$1"; }
+hasText() { grep -qF -- "$2" "$1"; }  # a fixed string, not a pattern
 
 cat > "$work/play.txt" <<'SCRIPT'
 # sound button of the title screen, then Back, background and a shot
@@ -61,8 +62,50 @@ check "bad script names the line" has "$work/err" "bad.txt:2"
 check "bad option exits 2" test $status -eq 2
 check "bad option is named" has "$work/err" "seconds"
 
-"$bin" --headless --start NoSuchScene --data-dir "$work/data" 2>"$work/err"; status=$?
-check "unknown --start scene exits 2" test $status -eq 2
+# Bad input fails at once with status 2 and a message naming it: NAME, fragment of the message,
+# then the command line.
+printf 'wait 0.1\n' > "$work/short.txt"
+printf 'wait 0.1\nready NoSuchScene\n' > "$work/ready.txt"
+printf 'shot a.png\n' > "$work/shot.txt"
+mkdir -p "$work/empty-assets"
+: > "$work/a-file"
+long=$(printf 'x%.0s' $(seq 1 60))
+expect_error() {  # expect_error NAME FRAGMENT ARGS...
+    local name=$1 fragment=$2; shift 2
+    "$bin" "$@" 2>"$work/err" >/dev/null; local status=$?
+    check "$name exits 2" test $status -eq 2
+    check "$name: message names it" hasText "$work/err" "$fragment"
+}
+expect_error "--script naming a folder" "'$work' is a folder" --script "$work" --data-dir "$work/data"
+expect_error "ready of an unknown scene" "ready.txt:2: ready: no scene 'NoSuchScene' (the scenes are: " \
+    --script "$work/ready.txt" --data-dir "$work/data" --trace "$work/ready.jsonl"
+check "ready of an unknown scene fails before the run" hasText "$work/ready.jsonl" '{"t":0.0,"ev":"exit","reason":"error","status":2}'
+check "ready of an unknown scene lists the scenes" has "$work/err" "MainMenu"
+expect_error "--start of an unknown scene" "--start: no scene 'NoSuchScene' (the scenes are: " \
+    --headless --start NoSuchScene --data-dir "$work/data"
+check "--start of an unknown scene lists the scenes" has "$work/err" "MainMenu"
+expect_error "--assets without the game's assets" "--assets: '$work/empty-assets' does not hold the game's assets" \
+    --script "$work/short.txt" --assets "$work/empty-assets" --data-dir "$work/data"
+expect_error "--assets that does not exist" "--assets: '$work/none' is not a folder" \
+    --script "$work/short.txt" --assets "$work/none" --data-dir "$work/data"
+expect_error "a shot that cannot be written" "shot.txt:1: shot: cannot write $work/a-file/a.png" \
+    --script "$work/shot.txt" --shots "$work/a-file" --data-dir "$work/data" --trace "$work/shot.jsonl"
+check "a shot that cannot be written ends with reason error" sh -c "tail -n 1 '$work/shot.jsonl' | grep -q '\"reason\":\"error\",\"status\":2'"
+expect_error "a trace that cannot be written" "--trace: cannot write /dev/full: No space left on device" \
+    --script "$work/short.txt" --data-dir "$work/data" --trace /dev/full
+expect_error "an unknown option" "unknown option '--bogus'" --headless --bogus=1
+check "an unknown option is named once" test "$(grep -c bogus "$work/err")" -eq 1
+check "one pointer to --help" test "$(grep -c -- '--help' "$work/err")" -eq 1
+expect_error "a bad token" "--seed: '12x\\xFF\\x01" --seed "$(printf '12x\377\001')"
+expect_error "a long bad token" "--seed: '$(printf 'x%.0s' $(seq 1 40))…' is not" --seed "$long"
+
+# Bytes that are not UTF-8 reach the trace escaped, and the run ends normally.
+printf 'set name caf\351\nwait 0.1\n' > "$work/bytes.txt"
+"$bin" --script "$work/bytes.txt" --set "$(printf 'k\377=1')" --data-dir "$work/data-bytes" --trace "$work/bytes.jsonl" 2>/dev/null; status=$?
+check "odd bytes in set and --set: the run exits 0" test $status -eq 0
+check "--set key escaped" hasText "$work/bytes.jsonl" '"ev":"set","key":"k\\xFF","value":1'
+check "set value escaped" hasText "$work/bytes.jsonl" '"ev":"set","key":"name","value":"caf\\xE9"'
+check "the trace still ends with exit" sh -c "tail -n 1 '$work/bytes.jsonl' | grep -q '\"reason\":\"script\"'"
 
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" 2>"$work/err"; status=$?
 check "no display without --headless exits 2" test $status -eq 2

@@ -29,6 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/kv_store.h"
@@ -109,10 +110,10 @@ protected:
         work_ = templ;
         std::ofstream(work_ / "script.txt") << writeHeavyScript();
         engine::setLogQuiet(true);
-        engine::Trace::shared().openMemory();
+        engine::trace().openMemory();
     }
     void TearDown() override {
-        engine::Trace::shared().close();
+        engine::trace().close();
         engine::setLogQuiet(false);
         std::error_code ec;
         fs::remove_all(work_, ec);
@@ -191,11 +192,11 @@ TEST_F(StoreKillTest, EveryTracedWriteIsInTheStoreAfterAKill) {
         // The next launch opens the store just like this (making the folder if the cut came
         // before the game did).
         fs::create_directories(dir / "data");
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         engine::KeyValueStore store;
         const std::string file = (dir / "data" / "store.sqlite").string();
         bool opened = store.open(file);
-        auto logs = engine::Trace::shared().events("log");
+        auto logs = engine::trace().events("log");
         bool setAside = false;
         for (const auto& entry : fs::directory_iterator(dir / "data")) {
             setAside |= entry.path().filename().string().find(".corrupt") != std::string::npos;

@@ -8,6 +8,7 @@
 
 #include "common/keys.h"
 #include "engine/content/particle_system.h"
+#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
@@ -28,10 +29,10 @@ protected:
     // Switches to the scene and runs until its entry transition has finished.
     GamePlayScenceSelection* enterSelection() {
         entered = enterByFade(GamePlayScenceSelection::createScene());
-        while (runningName() != "GamePlayScenceSelection" && Director::shared().time() < 3) {
+        while (runningName() != "GamePlayScenceSelection" && engine::director().time() < 3) {
             frames(1);
         }
-        readyAt = Director::shared().time();
+        readyAt = engine::director().time();
         return layer();
     }
     static GamePlayScenceSelection* layer() {
@@ -85,7 +86,7 @@ TEST_F(CharacterSelectionTest, SetUpPlacesTheButtonsAndHoldsTheEffectsAndTimelin
 
     // Still stopped once the scene runs: nothing here starts the two dress-up effects, and the
     // burst waits for a finger.
-    Director::shared().runWithScene(std::move(scene));
+    engine::director().runWithScene(std::move(scene));
     frames(10);
     struct Expected {
         const char* file;
@@ -179,8 +180,8 @@ TEST_F(CharacterSelectionTest, EveryTouchRestartsTheBurstUnderTheFinger) {
         }
         EXPECT_EQ(probeBegan, 0);               // claimed and swallowed
         EXPECT_EQ(events("scene").size(), 2u);  // the two of the way in
-        Director::shared().reset();
-        Trace::shared().clear();
+        relaunch();
+        engine::trace().clear();
         probeBegan = 0;
     }
 }
@@ -193,7 +194,7 @@ TEST_F(CharacterSelectionTest, HomeGoesBackToTheTitleScreenAndTheIntroNeverPlays
     TouchListener* probe = addProbe();
     const std::size_t from = mark();
     down(centreOf("home"));
-    EXPECT_FALSE(Director::shared().ended()) << "the tap on home ended the game";
+    EXPECT_FALSE(engine::director().ended()) << "the tap on home ended the game";
 
     const auto seen = reactionsFrom(from);
     ASSERT_GE(seen.size(), 5u);
@@ -255,8 +256,8 @@ TEST_F(CharacterSelectionTest, EachGirlTakesTheLeavingStepsAndNothingIsStored) {
         std::vector<std::string> written;
         for (const auto& e : eventsFrom(from, "store")) written.push_back(brief(e));
         EXPECT_EQ(written, std::vector<std::string>{"store touchState=false"});
-        Director::shared().reset();
-        Trace::shared().clear();
+        relaunch();
+        engine::trace().clear();
     }
 }
 
@@ -275,7 +276,7 @@ TEST_F(CharacterSelectionTest, APointInsideTwoButtonsTriggersBothInOrder) {
 
     const std::size_t from = mark();
     down(home);
-    EXPECT_FALSE(Director::shared().ended()) << "the tap on home ended the game";
+    EXPECT_FALSE(engine::director().ended()) << "the tap on home ended the game";
     const auto seen = reactionsFrom(from);
     ASSERT_GE(seen.size(), 4u);
     // home's steps, the title screen built and asked for, then character1's steps.

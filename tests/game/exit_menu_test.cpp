@@ -8,6 +8,7 @@
 
 #include "common/keys.h"
 #include "engine/content/timeline.h"
+#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
@@ -32,7 +33,7 @@ protected:
         back();
         frames(20);
     }
-    static bool lockOn() { return KeyValueStore::shared().getBool(keys::touchState, true); }
+    static bool lockOn() { return engine::store().getBool(keys::touchState, true); }
     static std::vector<std::string> reactionsFrom(std::size_t from) {
         return briefsFrom(from, {"log", "touch", "key", "frame", "effect", "particle"});
     }
@@ -58,7 +59,7 @@ TEST_F(ExitMenuTest, BackOpensTheDialogAndSwitchesTheLockOff) {
                                         "visible black=true", "store exitVisible=true"}));
     EXPECT_TRUE(dialog->overlay()->isVisible());
     EXPECT_FALSE(lockOn());
-    EXPECT_TRUE(KeyValueStore::shared().getBool(keys::exitVisible, false));
+    EXPECT_TRUE(engine::store().getBool(keys::exitVisible, false));
     // Once in, both buttons are on the screen.
     frames(20);
     for (const char* button : {"yes", "no"}) {
@@ -78,14 +79,14 @@ TEST_F(ExitMenuTest, BackAgainClosesAndTheLockComesBackOnOneAndAHalfSecondsLater
         frames(openFrames - 1);
         const std::size_t from = mark();
         back();
-        const double closed = Director::shared().time();
+        const double closed = engine::director().time();
         EXPECT_EQ(reactionsFrom(from),
                   (std::vector<std::string>{"anim exitMenu.csb exitOut", "visible black=false"}));
         EXPECT_FALSE(dialog->overlay()->isVisible());
         double lockBackAt = -1;
-        while (Director::shared().time() < closed + 2.0 - 1e-6) {
+        while (engine::director().time() < closed + 2.0 - 1e-6) {
             frames(1);
-            if (lockBackAt < 0 && lockOn()) lockBackAt = Director::shared().time();
+            if (lockBackAt < 0 && lockOn()) lockBackAt = engine::director().time();
         }
         EXPECT_NEAR(lockBackAt - closed, 1.5, 1e-3);
         const auto lock = storesFrom(from, keys::touchState);
@@ -96,8 +97,8 @@ TEST_F(ExitMenuTest, BackAgainClosesAndTheLockComesBackOnOneAndAHalfSecondsLater
         ASSERT_EQ(visible.size(), 1u);
         EXPECT_EQ(visible[0]["value"], false);
         EXPECT_TRUE(at(visible[0], closed + 0.1));
-        Director::shared().reset();
-        Trace::shared().clear();
+        relaunch();
+        engine::trace().clear();
     }
 }
 
@@ -107,7 +108,7 @@ TEST_F(ExitMenuTest, NoClosesTheOpenDialogAndTheTapStillReachesTheMenu) {
     open();
     const std::size_t from = mark();
     down(centreOf("no"));
-    const double closed = Director::shared().time();
+    const double closed = engine::director().time();
     EXPECT_EQ(reactionsFrom(from),
               (std::vector<std::string>{"anim exitMenu.csb exitOut", "visible black=false"}));
     EXPECT_EQ(eventsFrom(from, "effect").size(), 1u);  // the title screen's tap sound
@@ -120,7 +121,7 @@ TEST_F(ExitMenuTest, NoClosesTheOpenDialogAndTheTapStillReachesTheMenu) {
     const auto lock = storesFrom(from, keys::touchState);
     ASSERT_EQ(lock.size(), 1u);
     EXPECT_TRUE(at(lock[0], closed + 1.5));
-    EXPECT_FALSE(Director::shared().ended());
+    EXPECT_FALSE(engine::director().ended());
     EXPECT_EQ(runningName(), "MainMenu");
 }
 
@@ -129,12 +130,12 @@ TEST_F(ExitMenuTest, YesEndsTheGame) {
     open();
     const std::size_t from = mark();
     down(centreOf("yes"));
-    EXPECT_TRUE(Director::shared().ended());
-    EXPECT_EQ(Director::shared().endReason(), "dialog");
+    EXPECT_TRUE(engine::director().ended());
+    EXPECT_EQ(engine::director().endReason(), "dialog");
     const auto visible = storesFrom(from, keys::exitVisible);
     ASSERT_EQ(visible.size(), 1u);
     EXPECT_EQ(visible[0]["value"], false);
-    EXPECT_FALSE(KeyValueStore::shared().getBool(keys::exitVisible, true));
+    EXPECT_FALSE(engine::store().getBool(keys::exitVisible, true));
 }
 
 // The buttons are tested without looking at whether the dialog is open: the closed pose alone must
@@ -150,15 +151,15 @@ TEST_F(ExitMenuTest, WhereTheButtonsStandWhenOpenNothingHappensWhileClosed) {
     const std::size_t afterClose = mark();
     tap(yes);
     tap(no);
-    EXPECT_FALSE(Director::shared().ended());
+    EXPECT_FALSE(engine::director().ended());
     EXPECT_EQ(reactionsFrom(afterClose), std::vector<std::string>{});
 
-    Director::shared().reset();
+    relaunch();
     ASSERT_NE(runMenu(), nullptr);
     const std::size_t fresh = mark();
     tap(yes);
     tap(no);
-    EXPECT_FALSE(Director::shared().ended());
+    EXPECT_FALSE(engine::director().ended());
     EXPECT_EQ(reactionsFrom(fresh), std::vector<std::string>{});
 }
 
@@ -167,7 +168,7 @@ TEST_F(ExitMenuTest, WhereTheButtonsStandWhenOpenNothingHappensWhileClosed) {
 TEST_F(ExitMenuTest, NoPointOfTheScreenReachesTheButtonsWhileClosed) {
     for (const bool openedBefore : {false, true}) {
         SCOPED_TRACE(openedBefore ? "closed again" : "never opened");
-        Director::shared().reset();
+        relaunch();
         exitMenu* dialog = runMenu();
         ASSERT_NE(dialog, nullptr);
         if (openedBefore) {
@@ -209,7 +210,7 @@ TEST_F(ExitMenuTest, NoPointOfTheScreenReachesTheButtonsWhileClosed) {
 }
 
 TEST_F(ExitMenuTest, WithTheDownloadedExitPictureTheBackKeyDoesNothing) {
-    KeyValueStore::shared().setBool("downloadExitImageComplete", true);
+    engine::store().setBool("downloadExitImageComplete", true);
     const std::size_t from = mark();
     exitMenu* dialog = runMenu();
     ASSERT_NE(dialog, nullptr);
@@ -236,13 +237,13 @@ TEST_F(ExitMenuTest, SoundButtonOnlyAnimatesWhileTheDialogIsOpen) {
         tap(button->worldBoundingBox().center());
         EXPECT_GT(button->runningActionCount(), 0u);  // the press animation
         EXPECT_EQ(storesFrom(from, keys::soundState).size(), dialogOpen ? 0u : 1u);
-        EXPECT_EQ(KeyValueStore::shared().getBool(keys::soundState, true), dialogOpen);
+        EXPECT_EQ(engine::store().getBool(keys::soundState, true), dialogOpen);
         auto* picture = dynamic_cast<Sprite*>(button->normalImage());
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->imageName(), dialogOpen ? "soundOn.png" : "soundOff.png");
-        Director::shared().reset();
-        KeyValueStore::shared().setBool(keys::soundState, true);
-        Trace::shared().clear();
+        relaunch();
+        engine::store().setBool(keys::soundState, true);
+        engine::trace().clear();
     }
 }
 

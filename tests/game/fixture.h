@@ -1,7 +1,7 @@
 // The game tests' world: a fresh process as far as the engine can tell. The trace is kept in
 // memory, the key-value store is a new SQLite file in a private folder that is also the resource
-// root and the writable directory, the audio is headless and the director is reset. Frames run on
-// the headless 1/30 s clock.
+// root and the writable directory, the audio is headless and the engine is a fresh one
+// (tests/support/fresh_engine.h). Frames run on the headless 1/30 s clock.
 #pragma once
 
 #include <unistd.h>
@@ -20,12 +20,14 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/content/texture.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/node.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
+#include "tests/support/fresh_engine.h"
 #include "tests/unit/test_images.h"
 
 namespace gamefix {
@@ -37,36 +39,37 @@ inline constexpr double kFrame = 1.0 / 30;
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::setLogQuiet(true);
         static int serial = 0;
         dir_ = fs::temp_directory_path() /
                ("minimart_game_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        auto& files = engine::Files::shared();
-        oldRoot_ = files.resourceRoot();
-        oldPaths_ = files.searchPaths();
-        files.setResourceRoot(dir_.string());
-        files.clearSearchPaths();
-        files.setWritableDir(dir_.string());
-        engine::Director::shared().reset();
-        engine::Trace::shared().openMemory();
-        ASSERT_TRUE(engine::KeyValueStore::shared().open((dir_ / "store.sqlite").string()));
-        engine::AudioEngine::shared().openHeadless();
-        engine::TextureCache::shared().removeAll();
+        configureEngine();
     }
 
     void TearDown() override {
-        engine::Director::shared().reset();  // listeners, fingers down, scenes, actions
-        engine::TextureCache::shared().removeAll();
-        engine::KeyValueStore::shared().close();
-        engine::Trace::shared().close();
-        auto& files = engine::Files::shared();
-        files.setResourceRoot(oldRoot_);
-        files.clearSearchPaths();
-        for (const std::string& p : oldPaths_) files.addSearchPath(p);
+        // Scenes and their callbacks point into the test's fixture: the engine goes first.
+        testsupport::endEngine();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+    }
+
+    // What every engine of the test gets: quiet log, the folder, the memory trace, the store,
+    // headless audio.
+    virtual void configureEngine() {
+        engine::setLogQuiet(true);
+        auto& files = engine::files();
+        files.setResourceRoot(dir_.string());
+        files.setWritableDir(dir_.string());
+        engine::trace().openMemory();
+        ASSERT_TRUE(engine::store().open((dir_ / "store.sqlite").string()));
+        engine::audio().openHeadless();
+    }
+
+    // A fresh engine on the same folder and store file, as after the app was started again.
+    void relaunch() {
+        testsupport::restartEngine();
+        configureEngine();
     }
 
     // A w x h opaque PNG at `name` under the resource root (folders made as needed).
@@ -77,19 +80,17 @@ protected:
 
     // Runs `count` frames of 1/30 s.
     void frames(int count) {
-        for (int i = 0; i < count; ++i) engine::Director::shared().frame(kFrame);
+        for (int i = 0; i < count; ++i) engine::director().frame(kFrame);
     }
     // Runs frames until the clock has reached `t` seconds (within a hair of rounding).
     void runUntil(double t) {
-        while (engine::Director::shared().time() < t - 1e-6) frames(1);
+        while (engine::director().time() < t - 1e-6) frames(1);
     }
 
     static std::vector<nlohmann::json> events(std::string_view ev) {
-        return engine::Trace::shared().events(ev);
+        return engine::trace().events(ev);
     }
-    static const std::vector<nlohmann::json>& allEvents() {
-        return engine::Trace::shared().events();
-    }
+    static const std::vector<nlohmann::json>& allEvents() { return engine::trace().events(); }
     // Index in the whole trace of the first event matching `pred`, or -1.
     static long indexOf(const std::function<bool(const nlohmann::json&)>& pred) {
         const auto& all = allEvents();
@@ -118,8 +119,6 @@ protected:
 
 private:
     fs::path dir_;
-    std::string oldRoot_;
-    std::vector<std::string> oldPaths_;
 };
 
 }  // namespace gamefix

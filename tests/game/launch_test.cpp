@@ -9,6 +9,7 @@
 
 #include "common/keys.h"
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
@@ -30,8 +31,8 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         dropSingletons();
-        for (const std::string& key : kRunKeys) KeyValueStore::shared().setBool(key, true);
-        Trace::shared().clear();
+        for (const std::string& key : kRunKeys) engine::store().setBool(key, true);
+        engine::trace().clear();
     }
     void TearDown() override {
         Application::install(nullptr);
@@ -72,7 +73,7 @@ protected:
 };
 
 TEST_F(LaunchTest, SetsUpTheViewAndTheLoopAndRunsTheFirstScene) {
-    auto& director = Director::shared();
+    auto& director = engine::director();
     director.setDisplayStats(true);
     ASSERT_EQ(director.view(), nullptr);
 
@@ -106,7 +107,7 @@ void expectLaunchOrder(const std::vector<std::string>& steps, bool asksForFeed) 
     }
     EXPECT_EQ(steps, expected);
     for (const std::string& key : kRunKeys) {
-        EXPECT_FALSE(KeyValueStore::shared().getBool(key, true)) << key;
+        EXPECT_FALSE(engine::store().getBool(key, true)) << key;
     }
 }
 
@@ -117,23 +118,23 @@ TEST_F(LaunchTest, BuildsTheTitleScreenThenResetsTheRunKeysThenRunsIt) {
 }
 
 TEST_F(LaunchTest, OnTheFirstLaunchEverTheTitleScreenWritesDDoneBeforeTheReset) {
-    auto& store = KeyValueStore::shared();
+    auto& store = engine::store();
     store.close();
     ASSERT_TRUE(store.open((dir() / "never_written.sqlite").string()));
-    Trace::shared().clear();
+    engine::trace().clear();
     ASSERT_TRUE(launch());
     expectLaunchOrder(launchSteps(), true);
 }
 
 TEST_F(LaunchTest, FirstSceneFollowsTheStoredSwitch) {
-    KeyValueStore::shared().setBool(keys::soundState, false);
-    Trace::shared().clear();
+    engine::store().setBool(keys::soundState, false);
+    engine::trace().clear();
     ASSERT_TRUE(launch());
     const auto volume = events("music_volume");
     ASSERT_EQ(volume.size(), 1u);
     EXPECT_EQ(volume[0]["volume"], 0.0);
     auto* button =
-        dynamic_cast<MenuButton*>(Director::shared().runningScene()->findByName("soundButton"));
+        dynamic_cast<MenuButton*>(engine::director().runningScene()->findByName("soundButton"));
     ASSERT_NE(button, nullptr);
     auto* picture = dynamic_cast<Sprite*>(button->normalImage());
     ASSERT_NE(picture, nullptr);
@@ -142,7 +143,7 @@ TEST_F(LaunchTest, FirstSceneFollowsTheStoredSwitch) {
 
 TEST_F(LaunchTest, AppendsTheSearchPathsInOrderAfterTheRoot) {
     ASSERT_TRUE(launch());
-    EXPECT_EQ(Files::shared().searchPaths(),
+    EXPECT_EQ(engine::files().searchPaths(),
               (std::vector<std::string>{"Armatures/", "misc/", "scenes/", "sounds/", "starsPop/",
                                         "promotion/"}));
     // Lookups: the root first, then the paths in that order.
@@ -155,7 +156,7 @@ TEST_F(LaunchTest, AppendsTheSearchPathsInOrderAfterTheRoot) {
     put("sounds/twice.png", "sounds");
     put("promotion/thrice.png", "promotion");
     put("thrice.png", "root");
-    auto& files = Files::shared();
+    auto& files = engine::files();
     EXPECT_EQ(files.readText("selection.mp3"), "sounds");
     EXPECT_EQ(files.readText("twice.png"), "misc");
     EXPECT_EQ(files.readText("thrice.png"), "root");
@@ -164,9 +165,9 @@ TEST_F(LaunchTest, AppendsTheSearchPathsInOrderAfterTheRoot) {
 TEST_F(LaunchTest, KeepsAViewThePlatformMade) {
     auto made = std::make_unique<View>(View{.name = "platform", .frameSize = {1280, 800}});
     View* platform = made.get();
-    Director::shared().setView(std::move(made));
+    engine::director().setView(std::move(made));
     ASSERT_TRUE(launch());
-    EXPECT_EQ(Director::shared().view(), platform);
+    EXPECT_EQ(engine::director().view(), platform);
     EXPECT_EQ(platform->name, "platform");
     EXPECT_EQ(platform->frameSize, (Size{1280, 800}));
 }
@@ -180,14 +181,14 @@ TEST_F(LaunchTest, UsesAPromotionClientThatExistsAlready) {
 
 TEST_F(LaunchTest, BackgroundAndForegroundOnlyStopAndRestartTheLoop) {
     ASSERT_TRUE(launch());
-    Trace::shared().clear();
+    engine::trace().clear();
     Application* app = Application::instance();
     app->didEnterBackground();
-    EXPECT_FALSE(Director::shared().isAnimating());
+    EXPECT_FALSE(engine::director().isAnimating());
     app->willEnterForeground();
-    EXPECT_TRUE(Director::shared().isAnimating());
+    EXPECT_TRUE(engine::director().isAnimating());
     EXPECT_TRUE(allEvents().empty());  // no key written, no scene touched
-    EXPECT_EQ(Director::shared().runningScene()->className(), "MainMenu");
+    EXPECT_EQ(engine::director().runningScene()->className(), "MainMenu");
 }
 
 // An application object that notes which object was installed when it was destroyed.

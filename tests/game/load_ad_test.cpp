@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
+#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/progress_bar.h"
 #include "engine/graph/scene.h"
@@ -30,7 +31,7 @@ public:
     std::string_view className() const override { return "AdScene"; }
     bool init() override {
         if (!Layer::init()) return false;
-        if (withMenu_) menu = addChild(Menu::create(), 10);
+        if (withMenu_) menu = addChild(std::make_unique<Menu>(), 10);
         return true;
     }
     void onEnter() override {
@@ -58,25 +59,25 @@ protected:
         writeImage(kBg, 96, 64);
         writeImage(kStrip, 80, 12);
         writeImage(kBar, 76, 8);
-        auto first = Scene::create();
+        auto first = std::make_unique<Scene>();
         first->addChild(std::make_unique<Layer>());
-        Director::shared().runWithScene(std::move(first));
+        engine::director().runWithScene(std::move(first));
         Root::get();  // made before, so its own device-id call stays out of these traces
     }
 
     // Stores "useCase" (or leaves it unset), switches to a new ad scene and runs the frame in
     // which it becomes active.
     AdLayer* enterAdScene(std::optional<int> useCase, bool withMenu = false) {
-        if (useCase) KeyValueStore::shared().setInt(keys::useCase, *useCase);
-        Trace::shared().clear();
-        auto scene = Scene::create();
+        if (useCase) engine::store().setInt(keys::useCase, *useCase);
+        engine::trace().clear();
+        auto scene = std::make_unique<Scene>();
         auto layer = std::make_unique<AdLayer>(withMenu);
         EXPECT_TRUE(layer->init());
         AdLayer* raw = scene->addChild(std::move(layer));
-        Director::shared().replaceScene(std::move(scene), 0.5f);
+        engine::director().replaceScene(std::move(scene), 0.5f);
         frames(1);
         EXPECT_EQ(events("enter").size(), 1u);
-        entered = Director::shared().time();
+        entered = engine::director().time();
         return raw;
     }
     // Runs until `t` seconds after the ad scene became active.
@@ -209,9 +210,9 @@ TEST_F(LoadAdTest, AnyOtherUseCaseLeavesTheHiddenScreenAndShowsNothing) {
 TEST_F(LoadAdTest, ASceneLeftBeforeAFifthOfASecondNeverShowsTheAd) {
     enterAdScene(2);
     runToAfterEnter(0.1);
-    auto next = Scene::create();
+    auto next = std::make_unique<Scene>();
     next->addChild(std::make_unique<Layer>());
-    Director::shared().replaceSceneNow(std::move(next));  // the ad scene exits and is destroyed
+    engine::director().replaceSceneNow(std::move(next));  // the ad scene exits and is destroyed
     runToAfterEnter(1.5);
     EXPECT_TRUE(javaCalls("showAd").empty());
     EXPECT_EQ(stores(keys::isOnLoading).size(), 1u);
@@ -230,7 +231,7 @@ TEST_F(LoadAdTest, MenuIsDisabledWhileTheScreenIsUp) {
 
 TEST_F(LoadAdTest, MissingPicturesLeaveTheScreenBareAndTheAdOnTime) {
     gamefix::fs::remove_all(dir() / "promotion");
-    TextureCache::shared().removeAll();
+    engine::textures().removeAll();
     AdLayer* layer = enterAdScene(2);
     ASSERT_NE(layer->ads.background(), nullptr);
     EXPECT_EQ(layer->ads.background()->contentSize(), (Size{0, 0}));
@@ -251,7 +252,7 @@ TEST_F(LoadAdTest, MissingPicturesLeaveTheScreenBareAndTheAdOnTime) {
 TEST_F(LoadAdTest, RootKeepsItsDefaultDeviceIdWithoutAnActivity) {
     delete Root::RootObject;
     Root::RootObject = nullptr;
-    Trace::shared().clear();
+    engine::trace().clear();
     Root* root = Root::get();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(Root::get(), root);

@@ -8,6 +8,7 @@
 
 #include "common/keys.h"
 #include "engine/content/particle_system.h"
+#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
@@ -44,8 +45,8 @@ protected:
 TEST_F(MainMenuTest, BuildsTheLayoutPausedAndStartsTheMusicOnlyWhenTheSwitchIsOn) {
     for (const bool soundOn : {true, false}) {
         SCOPED_TRACE(soundOn ? "sound on" : "sound off");
-        KeyValueStore::shared().setBool(keys::soundState, soundOn);
-        KeyValueStore::shared().setBool(keys::dDone, false);
+        engine::store().setBool(keys::soundState, soundOn);
+        engine::store().setBool(keys::dDone, false);
         const std::size_t from = mark();
         auto scene = MainMenu::createScene();
         ASSERT_NE(scene, nullptr);
@@ -158,10 +159,10 @@ TEST_F(MainMenuTest, AsksForTheFeedWhileDDoneIsFalse) {
     };
     const std::vector<std::string> asks = {"store dDone=true"};
     EXPECT_EQ(build(), asks);  // never written: reads as false
-    KeyValueStore::shared().setBool(keys::dDone, false);
+    engine::store().setBool(keys::dDone, false);
     EXPECT_EQ(build(), asks);
     EXPECT_EQ(build(), std::vector<std::string>{});
-    EXPECT_TRUE(KeyValueStore::shared().getBool(keys::dDone, false));
+    EXPECT_TRUE(engine::store().getBool(keys::dDone, false));
 }
 
 // ---- touches ----
@@ -202,8 +203,8 @@ TEST_F(MainMenuTest, HeartsFollowTheFingerFromAnyTapUntilItLifts) {
         EXPECT_FALSE(hearts->isActive());
         EXPECT_EQ(reactionsFrom(from), std::vector<std::string>{});
         EXPECT_EQ(runningName(), "MainMenu");
-        Director::shared().reset();
-        Trace::shared().clear();
+        relaunch();
+        engine::trace().clear();
         probeBegan = 0;
     }
 }
@@ -229,12 +230,12 @@ TEST_F(MainMenuTest, PlayButtonLeavesForTheGirlsAndNothingReachesTheMenuDuringTh
     EXPECT_EQ(std::count(seen.begin(), seen.end(), kTap), 2);
     EXPECT_TRUE(eventsFrom(from, "url").empty());
     EXPECT_FALSE(registered(probe));  // every listener went
-    EXPECT_FALSE(KeyValueStore::shared().getBool(keys::touchState, true));
+    EXPECT_FALSE(engine::store().getBool(keys::touchState, true));
 
     // Fingers keep tapping the play button through the fade: none of it arrives anywhere.
     const std::size_t fade = mark();
     while (events("ready").back()["scene"] != "GamePlayScenceSelection") {
-        ASSERT_LT(Director::shared().time(), 3.0);
+        ASSERT_LT(engine::director().time(), 3.0);
         tap(play);
     }
     EXPECT_TRUE(eventsFrom(fade, "touch").empty());
@@ -280,9 +281,9 @@ TEST_F(MainMenuTest, RateAndMoreAppsOpenTheirStorePagesRateFirst) {
         expected.insert(expected.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(reactionsFrom(from), expected);
         EXPECT_EQ(runningName(), "MainMenu");
-        EXPECT_FALSE(Director::shared().inTransition());
-        Director::shared().reset();
-        Trace::shared().clear();
+        EXPECT_FALSE(engine::director().inTransition());
+        relaunch();
+        engine::trace().clear();
     }
 }
 
@@ -290,7 +291,7 @@ TEST_F(MainMenuTest, WhileAnAdShowsATapOnlyPlaysTheTapSound) {
     MainMenu* menu = runMenu();
     ASSERT_NE(menu, nullptr);
     addProbe();
-    KeyValueStore::shared().setBool(keys::isAdShowing, true);
+    engine::store().setBool(keys::isAdShowing, true);
     for (const char* target : {"title", "playBtn", "rateUs", "moreApps"}) {
         SCOPED_TRACE(target);
         const int offered = probeBegan;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
+#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
@@ -38,22 +39,22 @@ protected:
         writeImage("soundOn.png", 64, 64);
         writeImage("soundOff.png", 64, 64);
         std::ofstream(dir() / "bg.mp3") << "not decoded headless";
-        auto scene = Scene::create();
+        auto scene = std::make_unique<Scene>();
         layer = scene->addChild(std::make_unique<Layer>());
         layer->init();
-        Director::shared().runWithScene(std::move(scene));
+        engine::director().runWithScene(std::move(scene));
     }
 
     // Stores the switch (or leaves it unset), then clears the trace.
     static void storeSound(std::optional<bool> on) {
-        if (on) KeyValueStore::shared().setBool(keys::soundState, *on);
-        Trace::shared().clear();
+        if (on) engine::store().setBool(keys::soundState, *on);
+        engine::trace().clear();
     }
     // A finger down and up on a point, one frame each.
     void tap(Vec2 at) {
-        Director::shared().queueTouch(TouchPhase::began, 0, at);
+        engine::director().queueTouch(TouchPhase::began, 0, at);
         frames(1);
-        Director::shared().queueTouch(TouchPhase::ended, 0, at);
+        engine::director().queueTouch(TouchPhase::ended, 0, at);
         frames(1);
     }
     static std::vector<double> volumes() {
@@ -78,7 +79,7 @@ TEST_F(MusicTest, BuildReadsTheSwitchAndSetsTheVolume) {
         Music music;
         EXPECT_EQ(music.musicOn(), c.on);
         EXPECT_EQ(volumes(), std::vector<double>{c.volume});
-        EXPECT_FLOAT_EQ(AudioEngine::shared().backgroundMusicVolume(), c.volume);
+        EXPECT_FLOAT_EQ(engine::audio().backgroundMusicVolume(), c.volume);
 
         // Music only while the switch is on; effects whatever it says.
         music.playbackGroundMusic("sounds/bg.mp3");
@@ -145,13 +146,13 @@ TEST_F(MusicTest, TappingTheButtonFlipsTheSwitchOnlyWhileTheTouchLockIsOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.lock) KeyValueStore::shared().setBool(keys::touchState, *c.lock);
+        if (c.lock) engine::store().setBool(keys::touchState, *c.lock);
         storeSound(c.musicOn);
         Music music;
         music.playbackGroundMusic("bg.mp3");  // what a scene does on entering
         music.addSoundButton(100, 100, layer);
         MenuButton* button = music.soundButton();
-        Trace::shared().clear();
+        engine::trace().clear();
 
         tap({110, 90});  // inside the 64 x 64 button centred on (100, 100)
 
@@ -159,7 +160,7 @@ TEST_F(MusicTest, TappingTheButtonFlipsTheSwitchOnlyWhileTheTouchLockIsOn) {
         EXPECT_EQ(music.musicOn(), nowOn);
         EXPECT_EQ(normalPicture(button), nowOn ? "soundOn.png" : "soundOff.png");
         EXPECT_EQ(pressedPicture(button), nowOn ? "soundOn.png" : "soundOff.png");
-        EXPECT_EQ(KeyValueStore::shared().getBool(keys::soundState, true), nowOn);
+        EXPECT_EQ(engine::store().getBool(keys::soundState, true), nowOn);
         const auto written = stores(keys::soundState);
         if (c.flips) {
             ASSERT_EQ(written.size(), 1u);
@@ -178,7 +179,7 @@ TEST_F(MusicTest, TappingTheButtonFlipsTheSwitchOnlyWhileTheTouchLockIsOn) {
         } else {
             EXPECT_TRUE(started.empty());
         }
-        EXPECT_EQ(AudioEngine::shared().isBackgroundMusicPlaying(), c.musicOn || nowOn);
+        EXPECT_EQ(engine::audio().isBackgroundMusicPlaying(), c.musicOn || nowOn);
         EXPECT_TRUE(stores(keys::touchState).empty());
 
         // The press animation runs whatever the lock: down to 0.8 in 0.2 s, back to 1 in 0.2 s,
@@ -197,7 +198,7 @@ TEST_F(MusicTest, TappingTheButtonFlipsTheSwitchOnlyWhileTheTouchLockIsOn) {
         EXPECT_EQ(button->runningActionCount(), 0u);
 
         music.soundMenu()->removeFromParent();
-        AudioEngine::shared().stopBackgroundMusic();
+        engine::audio().stopBackgroundMusic();
     }
 }
 
@@ -205,7 +206,7 @@ TEST_F(MusicTest, TwoTapsComeBackToWhereTheyStarted) {
     storeSound(false);
     Music music;
     music.addSoundButton(100, 100, layer);
-    Trace::shared().clear();
+    engine::trace().clear();
     tap({100, 100});
     frames(15);
     tap({100, 100});
@@ -224,7 +225,7 @@ TEST_F(MusicTest, CallbackTogglesOnlyForItsOwnButton) {
     Music music, other;
     music.addSoundButton(100, 100, layer);
     other.addSoundButton(300, 100, layer);
-    Trace::shared().clear();
+    engine::trace().clear();
 
     music.menuSoundCallback(nullptr);
     music.menuSoundCallback(other.soundButton());
@@ -242,7 +243,7 @@ TEST_F(MusicTest, CallbackTogglesOnlyForItsOwnButton) {
 TEST_F(MusicTest, HiddenButtonIgnoresTouchesUntilShownAgain) {
     storeSound(true);
     Music music;
-    Trace::shared().clear();
+    engine::trace().clear();
     // Before the button exists both calls do nothing.
     music.hideSoundBtn();
     music.showSoundBtn();
@@ -275,11 +276,11 @@ TEST_F(MusicTest, HiddenButtonIgnoresTouchesUntilShownAgain) {
 
 TEST_F(MusicTest, TouchLockIsStored) {
     Music music;
-    Trace::shared().clear();
+    engine::trace().clear();
     music.disableSceneTouch();
-    EXPECT_FALSE(KeyValueStore::shared().getBool(keys::touchState, true));
+    EXPECT_FALSE(engine::store().getBool(keys::touchState, true));
     music.enableSceneTouch();
-    EXPECT_TRUE(KeyValueStore::shared().getBool(keys::touchState, false));
+    EXPECT_TRUE(engine::store().getBool(keys::touchState, false));
     const auto written = stores(keys::touchState);
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0]["value"], false);
@@ -288,7 +289,7 @@ TEST_F(MusicTest, TouchLockIsStored) {
 
 TEST_F(MusicTest, ShakeSwingsForeverRelativeToWhereTheNodeIs) {
     Music music;
-    Node* hand = layer->addChild(Node::create(), 5, "hand");
+    Node* hand = layer->addChild(std::make_unique<Node>(), 5, "hand");
     hand->placeAt({100, 100});
     music.shakeNode(hand, 1, -10, 0.4f);
     struct Mark {
@@ -319,9 +320,9 @@ TEST_F(MusicTest, ShakeSwingsForeverRelativeToWhereTheNodeIs) {
 TEST_F(MusicTest, RunSceneFadesHalfASecond) {
     for (const bool inter : {false, true}) {
         SCOPED_TRACE(inter ? "runWithInterScene" : "runScene");
-        Trace::shared().clear();
+        engine::trace().clear();
         Music music;
-        auto next = Scene::create();
+        auto next = std::make_unique<Scene>();
         next->addChild(std::make_unique<Layer>());
         if (inter) {
             music.runWithInterScene(std::move(next));
@@ -333,11 +334,11 @@ TEST_F(MusicTest, RunSceneFadesHalfASecond) {
         EXPECT_EQ(request[0]["fade"], 0.5);
         frames(1);
         ASSERT_EQ(events("enter").size(), 1u);
-        const double entered = Director::shared().time();
-        while (events("ready").empty() && Director::shared().time() < entered + 1) frames(1);
+        const double entered = engine::director().time();
+        while (events("ready").empty() && engine::director().time() < entered + 1) frames(1);
         ASSERT_EQ(events("ready").size(), 1u);
-        EXPECT_NEAR(Director::shared().time() - entered, 0.5, 1e-6);
-        layer = static_cast<Layer*>(Director::shared().runningScene()->children().front().get());
+        EXPECT_NEAR(engine::director().time() - entered, 0.5, 1e-6);
+        layer = static_cast<Layer*>(engine::director().runningScene()->children().front().get());
     }
 }
 
@@ -346,11 +347,11 @@ TEST_F(MusicTest, LeavingStopsEffectsDropsListenersAndMaybeLocksTouch) {
         SCOPED_TRACE(lockOff ? "lock switched off" : "lock kept");
         Music music;
         music.addSoundButton(100, 100, layer);  // its menu listens
-        EventDispatcher::shared().addKeyboardListenerFixed(KeyboardListener::create(), 1);
-        ASSERT_GE(EventDispatcher::shared().size(), 2u);
-        Trace::shared().clear();
+        engine::events().addKeyboardListenerFixed(std::make_unique<KeyboardListener>(), 1);
+        ASSERT_GE(engine::events().size(), 2u);
+        engine::trace().clear();
         music.beginLeaving(lockOff);
-        EXPECT_EQ(EventDispatcher::shared().size(), 0u);
+        EXPECT_EQ(engine::events().size(), 0u);
         const long stop = indexOf("stop_effects");
         ASSERT_GE(stop, 0);
         const auto written = stores(keys::touchState);

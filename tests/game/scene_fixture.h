@@ -11,6 +11,7 @@
 
 #include "engine/content/particle_system.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/node.h"
 #include "engine/graph/scene.h"
 #include "engine/input/event_dispatcher.h"
@@ -23,9 +24,10 @@ namespace gamefix {
 
 class SceneTest : public GameTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        auto& files = engine::Files::shared();
+    // The game's content through the launch's search paths, on top of GameTest's world.
+    void configureEngine() override {
+        GameTest::configureEngine();
+        auto& files = engine::files();
         files.setResourceRoot(MINIMART_ASSETS_DIR);
         files.clearSearchPaths();
         for (const char* path :
@@ -34,27 +36,27 @@ protected:
         }
         Promotion::get();
         Root::get();
-        engine::Trace::shared().clear();
+        engine::trace().clear();
     }
 
     // ---- running scenes ----
     // Runs `scene` as the first scene: it becomes active and ready at once.
     static void runFirst(std::unique_ptr<engine::Scene> scene) {
         ASSERT_NE(scene, nullptr);
-        engine::Director::shared().runWithScene(std::move(scene));
+        engine::director().runWithScene(std::move(scene));
     }
     // Runs a bare first scene, then switches to `scene` through the usual fade and runs the frame
     // in which it becomes active. Returns that frame's time.
     double enterByFade(std::unique_ptr<engine::Scene> scene) {
-        auto first = engine::Scene::create();
+        auto first = std::make_unique<engine::Scene>();
         first->addChild(std::make_unique<engine::Layer>());
-        engine::Director::shared().runWithScene(std::move(first));
+        engine::director().runWithScene(std::move(first));
         EXPECT_NE(scene, nullptr);
-        engine::Director::shared().replaceScene(std::move(scene), 0.5f);
+        engine::director().replaceScene(std::move(scene), 0.5f);
         frames(1);
-        return engine::Director::shared().time();
+        return engine::director().time();
     }
-    static engine::Scene* running() { return engine::Director::shared().runningScene(); }
+    static engine::Scene* running() { return engine::director().runningScene(); }
     static std::string runningName() {
         return running() ? std::string(running()->className()) : std::string("<none>");
     }
@@ -85,21 +87,21 @@ protected:
     // it sees a touch only when no scene listener swallowed it, and it goes when a scene removes
     // every listener.
     engine::TouchListener* addProbe() {
-        auto probe = engine::TouchListener::create();
+        auto probe = std::make_unique<engine::TouchListener>();
         probe->onBegan = [this](const engine::Touch&) {
             ++probeBegan;
             return false;
         };
-        return engine::EventDispatcher::shared().addTouchListenerFixed(std::move(probe), 100);
+        return engine::events().addTouchListenerFixed(std::move(probe), 100);
     }
     static bool registered(const engine::EventListener* listener) {
-        return engine::EventDispatcher::shared().contains(listener);
+        return engine::events().contains(listener);
     }
     int probeBegan = 0;
 
     // ---- input, each delivered in the frame it runs ----
     void touch(engine::TouchPhase phase, engine::Vec2 p, int id = 0) {
-        engine::Director::shared().queueTouch(phase, id, p);
+        engine::director().queueTouch(phase, id, p);
         frames(1);
     }
     void down(engine::Vec2 p) { touch(engine::TouchPhase::began, p); }
@@ -109,7 +111,7 @@ protected:
         up(p);
     }
     void back() {
-        engine::Director::shared().queueKey(engine::KeyCode::Back);
+        engine::director().queueKey(engine::KeyCode::Back);
         frames(1);
     }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "tests/game/shopping_fixture.h"
 
@@ -354,8 +355,8 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
             EXPECT_EQ(reactions(from), touchOnly());
             dropAtOnce(9);
         }
-        Director::shared().reset();
-        Trace::shared().clear();
+        relaunch();
+        engine::trace().clear();
     }
 }
 

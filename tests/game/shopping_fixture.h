@@ -16,6 +16,7 @@
 #include "app/app_delegate.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/graph/node.h"
 #include "engine/graph/scene.h"
@@ -227,7 +228,7 @@ protected:
         if (!running() || running()->children().empty()) return nullptr;
         return dynamic_cast<ShoppingScene*>(running()->children()[0].get());
     }
-    static double now() { return engine::Director::shared().time(); }
+    static double now() { return engine::director().time(); }
 
     // Runs frames until item k may be picked up; a failure if that takes more than `limit` s.
     double waitForTurn(int k, double limit = 4) {
@@ -244,7 +245,7 @@ protected:
     // Item k picked up and dropped on the cart at once (down and one move in one frame), the
     // finger lifted a frame later; returns the moment of the drop.
     double dropAtOnce(int k) {
-        auto& director = engine::Director::shared();
+        auto& director = engine::director();
         director.queueTouch(engine::TouchPhase::began, 0, centreOf(btn(k)));
         director.queueTouch(engine::TouchPhase::moved, 0, centreOf("intersectDummy"));
         frames(1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene_registry.h"
 #include "tests/game/shopping_fixture.h"
@@ -205,8 +206,8 @@ TEST_P(ShoppingEveryShop, LetGoOutsideTheCartGlidesHomeAndBlinksAgain) {
         EXPECT_TRUE(scene->isHeld(1));
         touch(TouchPhase::moved, centreOf("intersectDummy"));
         EXPECT_FALSE(scene->isEnabled(1));
-        Director::shared().reset();
-        Trace::shared().clear();
+        relaunch();
+        engine::trace().clear();
     }
 }
 
@@ -310,7 +311,7 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
             runUntil(ready + 0.5);  // "characterIn" and item 1's turn to come
         }
         const std::string target = c.button == std::string("home") ? kBoards : data().nextTarget;
-        const bool switches = SceneRegistry::shared().has(target);
+        const bool switches = engine::sceneRegistry().has(target);
         TouchListener* probe = addProbe();
         const Vec2 p = centreOf(c.button);
 
@@ -359,8 +360,8 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
         } else {
             EXPECT_EQ(runningName(), target);
         }
-        Director::shared().reset();
-        Trace::shared().clear();
+        relaunch();
+        engine::trace().clear();
         probeBegan = 0;
     }
 }
@@ -400,7 +401,7 @@ TEST_F(GroceryShoppingTest, NextOpensFruitAndVegetablesThroughAHalfSecondFade) {
     ASSERT_EQ(reactions(from).back(), "scene GamePlaySceneVegnFruitsShopping 0.5");
     // Fingers on next during the fade reach nothing: one switch only.
     while (runningName() != "GamePlaySceneVegnFruitsShopping" ||
-           Director::shared().inTransition()) {
+           engine::director().inTransition()) {
         ASSERT_LT(now(), tapped + 2);
         tap(next);
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/java_bridge.h"
@@ -98,11 +99,13 @@ void resetActivity() {
 }
 
 engine::JavaBridgeSettings testSettings() {
-    return {.classPath = MINIMART_TEST_JAR, .jvmOptions = {"-Xcheck:jni"}};
+    return {.classPath = MINIMART_TEST_JAR,
+            .activityClass = "com/minimart/app/AppActivity",
+            .jvmOptions = {"-Xcheck:jni"}};
 }
 
 size_t logLines() {
-    return engine::Trace::shared().events("log").size();
+    return engine::trace().events("log").size();
 }
 
 nlohmann::json javaEvent(const std::string& method, const std::string& sig,
@@ -113,7 +116,7 @@ nlohmann::json javaEvent(const std::string& method, const std::string& sig,
 // The "java" events without their time stamp.
 std::vector<nlohmann::json> javaEvents() {
     std::vector<nlohmann::json> out;
-    for (nlohmann::json e : engine::Trace::shared().events("java")) {
+    for (nlohmann::json e : engine::trace().events("java")) {
         e.erase("t");
         e.erase("ev");
         out.push_back(e);
@@ -129,11 +132,11 @@ protected:
         ASSERT_TRUE(bridge().start(testSettings()));
         ASSERT_NE(jni(), nullptr);
         resetActivity();
-        engine::Trace::shared().openMemory();
+        engine::trace().openMemory();
     }
 
     void TearDown() override {
-        engine::Trace::shared().close();
+        engine::trace().close();
         engine::setLogQuiet(false);
         const std::string jvmOutput = testing::internal::GetCapturedStdout();
         std::fputs(jvmOutput.c_str(), stdout);
@@ -143,7 +146,7 @@ protected:
         env->ExceptionClear();
     }
 
-    static engine::JavaBridge& bridge() { return engine::JavaBridge::shared(); }
+    static engine::JavaBridge& bridge() { return engine::javaBridge(); }
 };
 
 TEST_F(JavaBridgeTest, GameCallsReachJavaWithTheirArguments) {
@@ -169,8 +172,8 @@ TEST_F(JavaBridgeTest, DeviceIdIsNeverTracedOrLogged) {
     // A failing call next to it, so that the log and the trace both have something to say.
     bridge().callStaticString("throwingID", kStringSig);
     ASSERT_EQ(bridge().callStaticString("getUniqueID", kStringSig), kTestId);
-    ASSERT_FALSE(engine::Trace::shared().events().empty());
-    for (const auto& e : engine::Trace::shared().events()) {
+    ASSERT_FALSE(engine::trace().events().empty());
+    for (const auto& e : engine::trace().events()) {
         EXPECT_EQ(e.dump().find(kTestId), std::string::npos) << e.dump();
         EXPECT_FALSE(e.contains("result")) << e.dump();
     }
@@ -240,7 +243,7 @@ TEST_F(JavaBridgeTest, ExceptionsAndNullResultsAreClearedAndCallsGoOn) {
     EXPECT_TRUE(bridge().callStaticVoid("hideAd", "(I)V", {1}));
 
     EXPECT_EQ(recordedCalls(), "throwingID();hideAd(1)");
-    const auto logs = engine::Trace::shared().events("log");
+    const auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 2u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("loadAd(I)V"), std::string::npos);
     EXPECT_NE(logs[1]["msg"].get<std::string>().find("throwingID"), std::string::npos);
@@ -272,7 +275,7 @@ TEST_F(JavaBridgeTest, CallsTheBridgeCannotMarshalAreRefusedWithOneLogLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sig);
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         EXPECT_FALSE(bridge().callStaticVoid(c.method, c.sig, c.args));
         EXPECT_EQ(logLines(), 1u);
         EXPECT_EQ(javaEvents(),
@@ -280,7 +283,7 @@ TEST_F(JavaBridgeTest, CallsTheBridgeCannotMarshalAreRefusedWithOneLogLine) {
     }
     for (const char* sig : {"()I", "(I)Ljava/lang/String;", "()Ljava/lang/Object;"}) {
         SCOPED_TRACE(sig);
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         EXPECT_EQ(bridge().callStaticString("getUniqueID", sig), std::nullopt);
         EXPECT_EQ(logLines(), 1u);
         EXPECT_EQ(javaEvents().at(0)["found"], false);

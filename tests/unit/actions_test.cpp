@@ -1,4 +1,5 @@
 #include "engine/graph/actions.h"
+#include "engine/core/engine.h"
 
 #include <cmath>
 #include <functional>
@@ -21,17 +22,17 @@ constexpr float kDt = 1.0f / 30;  // the headless frame, a float as the director
 class ActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ActionManager::shared().clear();
+        engine::actions().clear();
         root->onEnter();
     }
     void TearDown() override {
         root.reset();
         Node::collectRemoved();
-        ActionManager::shared().clear();
+        engine::actions().clear();
     }
     // A running child of the root, placed at `at`.
     Node* child(Vec2 at = {}) {
-        Node* n = root->addChild(Node::create());
+        Node* n = root->addChild(std::make_unique<Node>());
         n->placeAt(at);
         return n;
     }
@@ -39,13 +40,13 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             ++frame;
-            ActionManager::shared().update(kDt);
+            engine::actions().update(kDt);
         }
     }
-    static void update(double dt) { ActionManager::shared().update(dt); }
-    static std::size_t held() { return ActionManager::shared().size(); }
+    static void update(double dt) { engine::actions().update(dt); }
+    static std::size_t held() { return engine::actions().size(); }
 
-    std::unique_ptr<Node> root = Node::create();
+    std::unique_ptr<Node> root = std::make_unique<Node>();
     int frame = 0;
 };
 
@@ -61,11 +62,11 @@ TEST_F(ActionsTest, DelayChainsFireOnTheFrameThatCrossesEachMarkWithoutDrift) {
         std::vector<int> fired;
         std::vector<std::unique_ptr<Action>> parts;
         for (int k = 0; k < c.count; ++k) {
-            parts.push_back(Delay::create(c.step));
-            parts.push_back(Callback::create([&] { fired.push_back(frame); }));
+            parts.push_back(delay(c.step));
+            parts.push_back(call([&] { fired.push_back(frame); }));
         }
         frame = 0;
-        child()->runAction(Sequence::create(std::move(parts)));
+        child()->run(sequence(std::move(parts)));
         frames(static_cast<int>(c.step * c.count * 30) + 5);
         ASSERT_EQ(fired.size(), static_cast<std::size_t>(c.count));
         for (int k = 1; k <= c.count; ++k) {
@@ -81,7 +82,7 @@ TEST_F(ActionsTest, DelayChainsFireOnTheFrameThatCrossesEachMarkWithoutDrift) {
 TEST_F(ActionsTest, RoundingDoesNotCostAFrame) {
     // Ten steps of 0.1 s sum to 0.9999999999999999 in double: a 1 s delay still ends on the tenth.
     int fired = 0;
-    child()->runAction(Sequence::create(Delay::create(1.0), Callback::create([&] { ++fired; })));
+    child()->run(sequence(delay(1.0), call([&] { ++fired; })));
     for (int i = 0; i < 9; ++i) update(0.1);
     EXPECT_EQ(fired, 0);
     update(0.1);
@@ -92,8 +93,8 @@ TEST_F(ActionsTest, SpawnEndsWithItsLongestPartAndHandsOnTheLeftover) {
     // Both parts end in frame 11 (0.3667 s); what is left over is what the longer one left.
     int firedAt = 0;
     Node* n = child();
-    n->runAction(Sequence::create(Spawn::create(MoveBy::create(0.36, {36, 0}), Delay::create(0.34)),
-                                  Delay::create(0.31), Callback::create([&] { firedAt = frame; })));
+    n->run(sequence(spawn(moveBy(0.36, {36, 0}), delay(0.34)), delay(0.31),
+                    call([&] { firedAt = frame; })));
     frames(6);
     EXPECT_NEAR(n->position().x, 20, 1e-3);
     frames(30);
@@ -104,9 +105,8 @@ TEST_F(ActionsTest, SpawnEndsWithItsLongestPartAndHandsOnTheLeftover) {
 TEST_F(ActionsTest, RepeatForeverOfAnInstantPartRunsItOnceAStep) {
     int calls = 0;
     Node* n = child();
-    n->runAction(RepeatForever::create(Callback::create([&] { ++calls; })));
-    n->runAction(
-        RepeatForever::create(Sequence::create(Delay::create(0), Callback::create([] {}))));
+    n->run(repeatForever(call([&] { ++calls; })));
+    n->run(repeatForever(sequence(delay(0), call([] {}))));
     frames(3);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(n->runningActionCount(), 2u);
@@ -126,50 +126,50 @@ TEST_F(ActionsTest, TimedActionsPassThroughTheirCurveAndEndExactly) {
     const Case cases[] = {
         {"MoveTo",
          [] {
-             return MoveTo::create(1, {110, 60});
+             return moveTo(1, {110, 60});
          },
          false,
          {35, 30},
          {110, 60}},
         {"MoveBy",
          [] {
-             return MoveBy::create(1, {100, 40});
+             return moveBy(1, {100, 40});
          },
          false,
          {35, 30},
          {110, 60}},
         {"CubicIn MoveTo",
          [] {
-             return EaseCubicIn::create(MoveTo::create(1, {110, 60}));
+             return easeCubicIn(moveTo(1, {110, 60}));
          },
          false,
          {11.5625f, 20.625f},
          {110, 60}},
         {"CubicOut MoveBy",
          [] {
-             return EaseCubicOut::create(MoveBy::create(1, {100, 40}));
+             return easeCubicOut(moveBy(1, {100, 40}));
          },
          false,
          {67.8125f, 43.125f},
          {110, 60}},
         {"CubicInOut MoveTo",
          [] {
-             return EaseCubicInOut::create(MoveTo::create(1, {110, 60}));
+             return easeCubicInOut(moveTo(1, {110, 60}));
          },
          false,
          {16.25f, 22.5f},
          {110, 60}},
         {"BackInOut MoveBy",
          [] {
-             return EaseBackInOut::create(MoveBy::create(1, {100, 40}));
+             return easeBackInOut(moveBy(1, {100, 40}));
          },
          false,
          {float(10 + 100 * back), float(20 + 40 * back)},
          {110, 60}},
-        {"ScaleTo", [] { return ScaleTo::create(1, 3); }, true, {1.5f, 1.5f}, {3, 3}},
-        {"ScaleTo xy", [] { return ScaleTo::create(1, 2, 0); }, true, {1.25f, 0.75f}, {2, 0}},
+        {"ScaleTo", [] { return scaleTo(1, 3); }, true, {1.5f, 1.5f}, {3, 3}},
+        {"ScaleTo xy", [] { return scaleTo(1, 2, 0); }, true, {1.25f, 0.75f}, {2, 0}},
         {"BackInOut ScaleTo",
-         [] { return EaseBackInOut::create(ScaleTo::create(1, 2)); },
+         [] { return easeBackInOut(scaleTo(1, 2)); },
          true,
          {float(1 + back), float(1 + back)},
          {2, 2}},
@@ -181,7 +181,7 @@ TEST_F(ActionsTest, TimedActionsPassThroughTheirCurveAndEndExactly) {
         };
         // In big steps: the quarter point, then the end.
         Node* a = child({10, 20});
-        a->runAction(c.make());
+        a->run(c.make());
         update(0.25);
         EXPECT_NEAR(value(a).x, c.quarter.x, 1e-4);
         EXPECT_NEAR(value(a).y, c.quarter.y, 1e-4);
@@ -190,7 +190,7 @@ TEST_F(ActionsTest, TimedActionsPassThroughTheirCurveAndEndExactly) {
         EXPECT_EQ(a->runningActionCount(), 0u);
         // On the 1/30 s clock: still running after 29 frames, exactly at the end on the 30th.
         Node* b = child({10, 20});
-        b->runAction(c.make());
+        b->run(c.make());
         frames(29);
         EXPECT_EQ(b->runningActionCount(), 1u);
         frames(1);
@@ -201,7 +201,7 @@ TEST_F(ActionsTest, TimedActionsPassThroughTheirCurveAndEndExactly) {
 
 TEST_F(ActionsTest, MoveBySwingIsShiftedByAPositionSetMeanwhile) {
     Node* n = child({0, 0});
-    n->runAction(MoveBy::create(1, {100, 0}));
+    n->run(moveBy(1, {100, 0}));
     update(0.5);
     EXPECT_EQ(n->position(), (Vec2{50, 0}));
     n->placeAt({60, 20});  // a drag, say: the rest of the move goes on from there
@@ -212,8 +212,7 @@ TEST_F(ActionsTest, MoveBySwingIsShiftedByAPositionSetMeanwhile) {
 TEST_F(ActionsTest, ShakeRepeatsForeverWithoutDrift) {
     // The hint hand's shake: down-right and back, 0.4 s each way.
     Node* hand = child({480, 320});
-    hand->runAction(RepeatForever::create(
-        Sequence::create(MoveBy::create(0.4, {1, -10}), MoveBy::create(0.4, {-1, 10}))));
+    hand->run(repeatForever(sequence(moveBy(0.4, {1, -10}), moveBy(0.4, {-1, 10}))));
     double worst = 0;
     for (int f = 1; f <= 30 * 120; ++f) {
         frames(1);
@@ -230,10 +229,10 @@ TEST_F(ActionsTest, ShakeRepeatsForeverWithoutDrift) {
 // ---- waiting, order, stopping ----
 
 TEST_F(ActionsTest, ActionsOfANodeThatIsNotRunningWait) {
-    auto loose = Node::create();  // in no running tree
-    Node* kid = loose->addChild(Node::create());
-    loose->runAction(MoveBy::create(1, {100, 0}));
-    kid->runAction(ScaleTo::create(1, 3));
+    auto loose = std::make_unique<Node>();  // in no running tree
+    Node* kid = loose->addChild(std::make_unique<Node>());
+    loose->run(moveBy(1, {100, 0}));
+    kid->run(scaleTo(1, 3));
     frames(60);
     EXPECT_EQ(loose->position(), (Vec2{0, 0}));
     EXPECT_EQ(kid->scaleX(), 1);
@@ -254,19 +253,19 @@ TEST_F(ActionsTest, ActionsStepInTheOrderTheyWereStarted) {
     std::string order;
     Node* a = child();
     Node* b = child();
-    auto note = [&](char c) { return Callback::create([&order, c] { order += c; }); };
-    b->runAction(note('1'));
-    a->runAction(note('2'));
-    b->runAction(note('3'));
-    a->runAction(note('4'));
+    auto note = [&](char c) { return call([&order, c] { order += c; }); };
+    b->run(note('1'));
+    a->run(note('2'));
+    b->run(note('3'));
+    a->run(note('4'));
     update(kDt);
     EXPECT_EQ(order, "1234");
 }
 
 TEST_F(ActionsTest, StoppedActionsDoNoMore) {
     Node* n = child();
-    Action* move = n->runAction(MoveBy::create(1, {100, 0}));
-    n->runAction(ScaleTo::create(1, 2));
+    Action* move = n->run(moveBy(1, {100, 0}));
+    n->run(scaleTo(1, 2));
     update(0.5);
     n->stopAction(move);
     EXPECT_EQ(n->runningActionCount(), 1u);
@@ -274,9 +273,9 @@ TEST_F(ActionsTest, StoppedActionsDoNoMore) {
     EXPECT_EQ(n->position(), (Vec2{50, 0}));
     EXPECT_EQ(n->scaleX(), 2);
 
-    n->runAction(MoveBy::create(1, {100, 0}));
-    n->runAction(RepeatForever::create(ScaleTo::create(1, 5)));
-    n->stopAllActions();
+    n->run(moveBy(1, {100, 0}));
+    n->run(repeatForever(scaleTo(1, 5)));
+    n->stopActions();
     EXPECT_EQ(n->runningActionCount(), 0u);
     update(0.5);
     EXPECT_EQ(n->position(), (Vec2{50, 0}));
@@ -284,19 +283,19 @@ TEST_F(ActionsTest, StoppedActionsDoNoMore) {
 
     // Pointers the manager does not hold are ignored.
     n->stopAction(nullptr);
-    auto loose = Delay::create(1);
+    auto loose = delay(1);
     n->stopAction(loose.get());
     EXPECT_EQ(held(), 0u);
 }
 
 TEST_F(ActionsTest, CloneStartsAfresh) {
     Node* a = child();
-    auto seq = Sequence::create(MoveBy::create(1, {10, 0}), ScaleTo::create(1, 3));
+    auto seq = sequence(moveBy(1, {10, 0}), scaleTo(1, 3));
     auto copy = seq->clone();
-    a->runAction(std::move(seq));
+    a->run(std::move(seq));
     update(1.5);
     Node* b = child();
-    b->runAction(std::move(copy));
+    b->run(std::move(copy));
     update(0.5);
     EXPECT_EQ(b->position(), (Vec2{5, 0}));
     EXPECT_EQ(b->scaleX(), 1);
@@ -317,31 +316,27 @@ TEST_F(ActionsTest, CallbackMayRemoveDestroyOrStopItsOwnTarget) {
     const Composite composites[] = {
         {"sequence",
          [](auto kill) {
-             return Sequence::create(Callback::create(kill), MoveBy::create(1, {100, 0}));
+             return sequence(call(kill), moveBy(1, {100, 0}));
          },
          {0, 0}},
         {"sequence, instant next",
          [](auto kill) {
-             return Sequence::create(Delay::create(0.1), Callback::create(kill),
-                                     MoveTo::create(0, {100, 0}));
+             return sequence(delay(0.1), call(kill), moveTo(0, {100, 0}));
          },
          {0, 0}},
         {"spawn",
          [](auto kill) {
-             return Spawn::create(Callback::create(kill), MoveBy::create(1, {100, 0}));
+             return spawn(call(kill), moveBy(1, {100, 0}));
          },
          {0, 0}},
         {"repeat of a sequence",
          [](auto kill) {
-             return RepeatForever::create(
-                 Sequence::create(MoveBy::create(0.1, {1, 0}), Callback::create(kill)));
+             return repeatForever(sequence(moveBy(0.1, {1, 0}), call(kill)));
          },
          {1, 0}},
         {"sequence in a repeat in a sequence",
          [](auto kill) {
-             return Sequence::create(Delay::create(0.1),
-                                     RepeatForever::create(Sequence::create(
-                                         Callback::create(kill), MoveBy::create(0.1, {1, 0}))));
+             return sequence(delay(0.1), repeatForever(sequence(call(kill), moveBy(0.1, {1, 0}))));
          },
          {0, 0}},
     };
@@ -351,7 +346,7 @@ TEST_F(ActionsTest, CallbackMayRemoveDestroyOrStopItsOwnTarget) {
             std::unique_ptr<Node> owned;  // for `destroy`: a running node outside the tree
             Node* n = nullptr;
             if (how == Kill::destroy) {
-                owned = Node::create();
+                owned = std::make_unique<Node>();
                 owned->onEnter();
                 n = owned.get();
             } else {
@@ -372,14 +367,14 @@ TEST_F(ActionsTest, CallbackMayRemoveDestroyOrStopItsOwnTarget) {
                         n->removeFromParent();
                         break;
                     case Kill::stopAll:
-                        n->stopAllActions();
+                        n->stopActions();
                         break;
                     case Kill::stopSelf:
                         n->stopAction(self);
                         break;
                 }
             };
-            self = n->runAction(c.make(kill));
+            self = n->run(c.make(kill));
             update(1.0);
             update(1.0);
             EXPECT_EQ(kills, 1);
@@ -399,11 +394,11 @@ TEST_F(ActionsTest, CallbackMayRemoveDestroyOrStopItsOwnTarget) {
 TEST_F(ActionsTest, ActionStartedFromAStepBeginsAtTheNextUpdate) {
     Node* n = child();
     Node* other = child();
-    n->runAction(Sequence::create(Delay::create(0.5), Callback::create([&] {
-                                      n->runAction(MoveBy::create(1, {90, 0}));
-                                      other->runAction(ScaleTo::create(1, 3));
-                                      EXPECT_EQ(n->runningActionCount(), 2u);  // counted at once
-                                  })));
+    n->run(sequence(delay(0.5), call([&] {
+                        n->run(moveBy(1, {90, 0}));
+                        other->run(scaleTo(1, 3));
+                        EXPECT_EQ(n->runningActionCount(), 2u);  // counted at once
+                    })));
     update(0.6);  // the callback runs 0.1 s before the end of this update
     EXPECT_EQ(n->position(), (Vec2{0, 0}));
     EXPECT_EQ(other->scaleX(), 1);
@@ -415,13 +410,13 @@ TEST_F(ActionsTest, ActionStartedFromAStepBeginsAtTheNextUpdate) {
 
 TEST_F(ActionsTest, ActionStartedAndDroppedWithinOneStepNeverRuns) {
     Node* n = child();
-    auto loose = Node::create();
+    auto loose = std::make_unique<Node>();
     loose->onEnter();
     Node* doomed = loose.get();
-    n->runAction(Callback::create([&] {
-        n->runAction(MoveBy::create(1, {90, 0}));
-        n->stopAllActions();  // drops the queued move too
-        doomed->runAction(MoveBy::create(1, {90, 0}));
+    n->run(call([&] {
+        n->run(moveBy(1, {90, 0}));
+        n->stopActions();  // drops the queued move too
+        doomed->run(moveBy(1, {90, 0}));
         loose.reset();  // and this one goes with its node
     }));
     update(0.5);
@@ -431,13 +426,13 @@ TEST_F(ActionsTest, ActionStartedAndDroppedWithinOneStepNeverRuns) {
 }
 
 TEST_F(ActionsTest, DestroyedNodesTakeTheirActionsAlong) {
-    auto loose = Node::create();
+    auto loose = std::make_unique<Node>();
     loose->onEnter();
-    Node* kid = loose->addChild(Node::create());
-    loose->runAction(RepeatForever::create(MoveBy::create(0.4, {1, 0})));
-    kid->runAction(Sequence::create(Delay::create(1), MoveTo::create(1, {5, 5})));
+    Node* kid = loose->addChild(std::make_unique<Node>());
+    loose->run(repeatForever(moveBy(0.4, {1, 0})));
+    kid->run(sequence(delay(1), moveTo(1, {5, 5})));
     Node* stays = child();
-    stays->runAction(MoveBy::create(1, {10, 0}));
+    stays->run(moveBy(1, {10, 0}));
     EXPECT_EQ(held(), 3u);
     loose.reset();
     EXPECT_EQ(held(), 1u);
@@ -446,16 +441,16 @@ TEST_F(ActionsTest, DestroyedNodesTakeTheirActionsAlong) {
 
     // Destroyed from a step, ahead of its own action in the walk: under ASan, the walk must not
     // even ask the freed node whether it is running.
-    auto victim = Node::create();
+    auto victim = std::make_unique<Node>();
     victim->onEnter();
-    stays->runAction(Callback::create([&] { victim.reset(); }));
-    victim->runAction(MoveBy::create(1, {10, 0}));
+    stays->run(call([&] { victim.reset(); }));
+    victim->run(moveBy(1, {10, 0}));
     update(0.5);
     EXPECT_EQ(held(), 0u);
 
     // A removed node's actions stop at once, before the node itself goes at frame end.
     Node* gone = child();
-    gone->runAction(MoveBy::create(1, {10, 0}));
+    gone->run(moveBy(1, {10, 0}));
     gone->removeFromParent();
     EXPECT_EQ(held(), 0u);
     Node::collectRemoved();

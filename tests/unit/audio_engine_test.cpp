@@ -1,4 +1,5 @@
 #include "engine/audio/audio_engine.h"
+#include "engine/core/engine.h"
 
 #include <SDL_mixer.h>
 #include <unistd.h>
@@ -56,13 +57,13 @@ std::vector<char> sineWav(double seconds, int rate = 22050) {
     return out;
 }
 
-// Shared pieces: the trace in memory, a quiet log, Files::shared() pointed at a folder of sounds
+// Shared pieces: the trace in memory, a quiet log, engine::files() pointed at a folder of sounds
 // (tests/data/files plus a temporary folder the test writes into), restored afterwards.
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogQuiet(true);
-        engine::Trace::shared().openMemory();
+        engine::trace().openMemory();
         oldRoot = files().resourceRoot();
         oldPaths = files().searchPaths();
         tmp = fs::temp_directory_path() / ("audio_test_" + std::to_string(getpid()));
@@ -77,18 +78,18 @@ protected:
         files().clearSearchPaths();
         for (const auto& p : oldPaths) files().addSearchPath(p);
         fs::remove_all(tmp);
-        engine::Trace::shared().close();
+        engine::trace().close();
         engine::setLogQuiet(false);
     }
 
-    static engine::Files& files() { return engine::Files::shared(); }
+    static engine::Files& files() { return engine::files(); }
     void write(const std::string& name, const std::vector<char>& bytes) {
         std::ofstream(tmp / name, std::ios::binary).write(bytes.data(), bytes.size());
     }
     // Every event but the log lines, without the time stamp.
     static std::vector<json> calls() {
         std::vector<json> out;
-        for (json e : engine::Trace::shared().events()) {
+        for (json e : engine::trace().events()) {
             if (e["ev"] == "log") continue;
             e.erase("t");
             out.push_back(e);
@@ -97,7 +98,7 @@ protected:
     }
     static std::vector<std::string> logs() {
         std::vector<std::string> out;
-        for (const auto& e : engine::Trace::shared().events("log")) out.push_back(e["msg"]);
+        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
         return out;
     }
 
@@ -141,8 +142,8 @@ TEST_F(AudioHeadlessTest, MissingFileIsTracedPlaysNothingAndIsLoggedOnce) {
     EXPECT_EQ(audio.playEffect("sounds/gone.mp3", true), -1);
     audio.playBackgroundMusic("sounds/gone.mp3", true);
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());  // the old track does not go on
-    EXPECT_EQ(engine::Trace::shared().events("effect").size(), 2u);
-    EXPECT_EQ(engine::Trace::shared().events("music").size(), 2u);
+    EXPECT_EQ(engine::trace().events("effect").size(), 2u);
+    EXPECT_EQ(engine::trace().events("music").size(), 2u);
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("sounds/gone.mp3"), std::string::npos);
 }
@@ -174,7 +175,7 @@ TEST_F(AudioHeadlessTest, VolumeIsClampedKeptAndTraced) {
     for (const auto& [in, out] : cases) {
         audio.setBackgroundMusicVolume(in);
         EXPECT_EQ(audio.backgroundMusicVolume(), out) << in;
-        EXPECT_EQ(engine::Trace::shared().events("music_volume").back()["volume"], out) << in;
+        EXPECT_EQ(engine::trace().events("music_volume").back()["volume"], out) << in;
     }
     audio.setBackgroundMusicVolume(0.25f);
     audio.openHeadless();  // a backend switch keeps the volume
@@ -325,15 +326,15 @@ TEST_F(AudioDeviceTest, UndecodableFileIsTracedPlaysNothingAndIsLoggedOnce) {
     EXPECT_EQ(audio.playEffect("noise.mp3"), -1);
     audio.playBackgroundMusic("noise.mp3", true);
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());
-    EXPECT_EQ(engine::Trace::shared().events("effect").size(), 2u);
-    EXPECT_EQ(engine::Trace::shared().events("music").size(), 1u);
+    EXPECT_EQ(engine::trace().events("effect").size(), 2u);
+    EXPECT_EQ(engine::trace().events("music").size(), 1u);
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("noise.mp3"), std::string::npos);
 }
 
 TEST(AudioNoDevice, FallsBackToSilentWithOneLogLine) {
     engine::setLogQuiet(true);
-    engine::Trace::shared().openMemory();
+    engine::trace().openMemory();
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
@@ -341,10 +342,10 @@ TEST(AudioNoDevice, FallsBackToSilentWithOneLogLine) {
     EXPECT_FALSE(audio.openDevice());
     old ? setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
     EXPECT_FALSE(audio.hasDevice());
-    EXPECT_EQ(engine::Trace::shared().events("log").size(), 1u);
+    EXPECT_EQ(engine::trace().events("log").size(), 1u);
     audio.stopAllEffects();  // the silent backend answers
-    EXPECT_EQ(engine::Trace::shared().events("stop_effects").size(), 1u);
-    engine::Trace::shared().close();
+    EXPECT_EQ(engine::trace().events("stop_effects").size(), 1u);
+    engine::trace().close();
     engine::setLogQuiet(false);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/fresh_engine.h"
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -31,7 +34,7 @@ struct Life {
 };
 
 std::string lastEvent() {
-    const auto& all = Trace::shared().events();
+    const auto& all = engine::trace().events();
     if (all.empty()) return "";
     const auto& e = all.back();
     std::string out = e["ev"].get<std::string>();
@@ -46,19 +49,19 @@ public:
     std::string_view className() const override { return name_; }
     void onEnter() override {
         life_->entered = true;
-        life_->enterFrame = Director::shared().frameCount();
+        life_->enterFrame = engine::director().frameCount();
         life_->eventBeforeEnter = lastEvent();
         Layer::onEnter();
     }
-    void onEnterTransitionDidFinish() override {
+    void onReady() override {
         life_->ready = true;
-        life_->readyFrame = Director::shared().frameCount();
+        life_->readyFrame = engine::director().frameCount();
         life_->eventBeforeReady = lastEvent();
-        Layer::onEnterTransitionDidFinish();
+        Layer::onReady();
     }
     void onExit() override {
         life_->exited = true;
-        life_->exitFrame = Director::shared().frameCount();
+        life_->exitFrame = engine::director().frameCount();
         Layer::onExit();
     }
 
@@ -68,7 +71,7 @@ private:
 };
 
 std::unique_ptr<Scene> sceneOf(const std::string& name, Life* life, Probe** layer = nullptr) {
-    auto scene = Scene::create();
+    auto scene = std::make_unique<Scene>();
     auto probe = std::make_unique<Probe>(name, life);
     if (!probe->init()) return nullptr;
     Probe* raw = scene->addChild(std::move(probe));
@@ -80,25 +83,20 @@ class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Director::shared().reset();
-        Trace::shared().openMemory();
+        engine::trace().openMemory();
     }
-    void TearDown() override {
-        Director::shared().reset();
-        // Fingers whose release was dropped in a fade must not outlive the reset.
-        EXPECT_EQ(EventDispatcher::shared().touchCount(), 0u);
-        Trace::shared().close();
-    }
+    // The probes' scenes point into the fixture: the engine goes first.
+    void TearDown() override { testsupport::endEngine(); }
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) Director::shared().frame(kFrame);
+        for (int i = 0; i < n; ++i) engine::director().frame(kFrame);
     }
     static std::vector<nlohmann::json> events(std::string_view ev) {
-        return Trace::shared().events(ev);
+        return engine::trace().events(ev);
     }
     // "ev scene" for the scene events, in order: scene (with its target), enter, ready.
     static std::vector<std::string> sceneEvents() {
         std::vector<std::string> out;
-        for (const auto& e : Trace::shared().events()) {
+        for (const auto& e : engine::trace().events()) {
             if (e["ev"] == "scene") {
                 out.push_back("scene " + e["to"].get<std::string>() + " " +
                               std::to_string(e["fade"].get<double>()).substr(0, 3));
@@ -108,25 +106,24 @@ protected:
         }
         return out;
     }
-    Director& director = Director::shared();
     // The scenes' records outlive them: the last scene is destroyed only in TearDown.
     Life a, b, c, gone;
 };
 
 TEST_F(DirectorTest, FirstSceneEntersAndIsReadyAtOnce) {
-    director.runWithScene(sceneOf("Title", &a));
+    engine::director().runWithScene(sceneOf("Title", &a));
     EXPECT_EQ(sceneEvents(),
               (std::vector<std::string>{"scene Title 0.0", "enter Title", "ready Title"}));
     EXPECT_TRUE(a.entered && a.ready);
     EXPECT_EQ(a.eventBeforeEnter, "enter Title");  // traced before the scene's own code runs
     EXPECT_EQ(a.eventBeforeReady, "ready Title");
     EXPECT_EQ(events("enter")[0]["t"], 0.0);
-    ASSERT_NE(director.runningScene(), nullptr);
-    EXPECT_EQ(director.runningScene()->className(), "Title");
-    EXPECT_FALSE(director.inTransition());
+    ASSERT_NE(engine::director().runningScene(), nullptr);
+    EXPECT_EQ(engine::director().runningScene()->className(), "Title");
+    EXPECT_FALSE(engine::director().inTransition());
 
     // A scene without a layer is named after its own kind.
-    director.replaceSceneNow(Scene::create());
+    engine::director().replaceSceneNow(std::make_unique<Scene>());
     EXPECT_EQ(events("enter").back()["scene"], "Scene");
     EXPECT_TRUE(a.exited && a.destroyed);
 }
@@ -144,46 +141,45 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
                           {"a scheduled update", From::update}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        director.reset();
-        Trace::shared().openMemory();
-        EventDispatcher::shared().removeAll();
+        testsupport::restartEngine();
+        engine::trace().openMemory();
         a = {};
         b = {};
         Probe* title = nullptr;
-        director.runWithScene(sceneOf("Title", &a, &title));
+        engine::director().runWithScene(sceneOf("Title", &a, &title));
         std::uint64_t requestFrame = 0;
         double requestTime = -1;
         auto request = [&] {
-            requestFrame = director.frameCount();
-            requestTime = director.time();
-            director.replaceScene(sceneOf("Board", &b), 0.5f);
+            requestFrame = engine::director().frameCount();
+            requestTime = engine::director().time();
+            engine::director().replaceScene(sceneOf("Board", &b), 0.5f);
         };
         // Each asks in frame 3 (between frames: after frame 2, before frame 3).
         switch (c.from) {
             case From::betweenFrames:
                 break;
             case From::touchHandler: {
-                auto l = TouchListener::create();
+                auto l = std::make_unique<TouchListener>();
                 l->onBegan = [&](const Touch&) {
                     request();
                     return true;
                 };
-                EventDispatcher::shared().addTouchListener(std::move(l), title);
+                engine::events().addTouchListener(std::move(l), title);
                 break;
             }
             case From::action:
-                title->runAction(
-                    Sequence::create(Delay::create(2.5 * kFrame), Callback::create(request)));
+                title->run(sequence(delay(2.5 * kFrame), call(request)));
                 break;
             case From::update:
-                Scheduler::shared().scheduleUpdate(title, [&](double) {
-                    if (director.frameCount() == 3) request();
+                engine::scheduler().scheduleUpdate(title, [&](double) {
+                    if (engine::director().frameCount() == 3) request();
                 });
                 break;
         }
         frames(2);
         if (c.from == From::betweenFrames) request();
-        if (c.from == From::touchHandler) director.queueTouch(TouchPhase::began, 0, {10, 10});
+        if (c.from == From::touchHandler)
+            engine::director().queueTouch(TouchPhase::began, 0, {10, 10});
         frames(1);
         const auto requests = events("scene");
         ASSERT_EQ(requests.size(), 2u);
@@ -191,7 +187,7 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
         EXPECT_EQ(requests[1]["fade"], 0.5);
         EXPECT_NEAR(requests[1]["t"].get<double>(), requestTime, 0.0006);  // when asked
 
-        while (!b.entered && director.frameCount() < 10) frames(1);
+        while (!b.entered && engine::director().frameCount() < 10) frames(1);
         ASSERT_TRUE(b.entered);
         EXPECT_EQ(b.enterFrame, requestFrame + 1) << "the switch takes effect at the next frame";
         EXPECT_EQ(b.eventBeforeEnter, "enter Board");
@@ -200,11 +196,11 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
 
         // Through the fade the old scene stays, running; at its end it exits and is destroyed,
         // in the frame the new one is ready.
-        while (!b.ready && director.frameCount() < 40) {
+        while (!b.ready && engine::director().frameCount() < 40) {
             EXPECT_FALSE(a.exited);
             EXPECT_FALSE(a.destroyed);
-            EXPECT_EQ(director.runningScene()->className(), "Title");
-            EXPECT_TRUE(director.inTransition());
+            EXPECT_EQ(engine::director().runningScene()->className(), "Title");
+            EXPECT_TRUE(engine::director().inTransition());
             frames(1);
         }
         ASSERT_TRUE(b.ready);
@@ -213,8 +209,8 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
         EXPECT_TRUE(a.exited);
         EXPECT_EQ(a.exitFrame, b.readyFrame);
         EXPECT_TRUE(a.destroyed);
-        EXPECT_EQ(director.runningScene()->className(), "Board");
-        EXPECT_FALSE(director.inTransition());
+        EXPECT_EQ(engine::director().runningScene()->className(), "Board");
+        EXPECT_FALSE(engine::director().inTransition());
 
         const auto enter = events("enter").back(), ready = events("ready").back();
         EXPECT_NEAR(enter["t"].get<double>(), (requestFrame + 1) * kFrame, 0.0006);
@@ -228,12 +224,12 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
 TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
     Probe* title = nullptr;
     Probe* board = nullptr;
-    director.runWithScene(sceneOf("Title", &a, &title));
-    title->runAction(MoveBy::create(10.0, {300, 0}));  // 1 unit a frame
+    engine::director().runWithScene(sceneOf("Title", &a, &title));
+    title->run(moveBy(10.0, {300, 0}));  // 1 unit a frame
     auto next = sceneOf("Board", &b, &board);
-    board->runAction(MoveBy::create(10.0, {0, 300}));  // waits until the scene enters
+    board->run(moveBy(10.0, {0, 300}));  // waits until the scene enters
     frames(1);
-    director.replaceScene(std::move(next));
+    engine::director().replaceScene(std::move(next));
     frames(1);  // Board enters at the end of this frame, after the frame's actions
     ASSERT_TRUE(b.entered);
     EXPECT_NEAR(title->position().x, 2, 1e-3);
@@ -244,45 +240,45 @@ TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
     EXPECT_NEAR(title->position().x, 12, 1e-3);
     EXPECT_NEAR(board->position().y, 10, 1e-3);
 
-    const std::size_t before = ActionManager::shared().size();
+    const std::size_t before = engine::actions().size();
     frames(5);
     ASSERT_TRUE(b.ready);
     EXPECT_TRUE(a.destroyed);
-    EXPECT_EQ(ActionManager::shared().size(), before - 1);  // the title's move went with it
+    EXPECT_EQ(engine::actions().size(), before - 1);  // the title's move went with it
     frames(1);
     EXPECT_NEAR(board->position().y, 16, 1e-3);
 }
 
 TEST_F(DirectorTest, InputIsDroppedDuringTheFadeNotDelayed) {
-    director.runWithScene(sceneOf("Title", &a));
+    engine::director().runWithScene(sceneOf("Title", &a));
     int began = 0, keys = 0;
-    auto touch = TouchListener::create();
+    auto touch = std::make_unique<TouchListener>();
     touch->onBegan = [&](const Touch&) { return ++began > 0; };
-    EventDispatcher::shared().addTouchListenerFixed(std::move(touch), 1);
-    auto key = KeyboardListener::create();
+    engine::events().addTouchListenerFixed(std::move(touch), 1);
+    auto key = std::make_unique<KeyboardListener>();
     key->onKeyReleased = [&](KeyCode) { ++keys; };
-    EventDispatcher::shared().addKeyboardListenerFixed(std::move(key), 1);
+    engine::events().addKeyboardListenerFixed(std::move(key), 1);
 
-    director.queueTouch(TouchPhase::began, 0, {10, 10});
-    director.queueTouch(TouchPhase::ended, 0, {10, 10});
+    engine::director().queueTouch(TouchPhase::began, 0, {10, 10});
+    engine::director().queueTouch(TouchPhase::ended, 0, {10, 10});
     frames(1);
     ASSERT_EQ(began, 1);
     ASSERT_EQ(events("touch").size(), 2u);
     EXPECT_EQ(events("touch")[0]["phase"], "began");
     EXPECT_EQ(events("touch")[0]["x"], 10.0);
 
-    director.replaceScene(sceneOf("Board", &b));
+    engine::director().replaceScene(sceneOf("Board", &b));
     frames(1);
     ASSERT_TRUE(b.entered);
     for (int i = 0; i < 14; ++i) {
-        director.queueTouch(TouchPhase::began, 1, {20, 20});
-        director.queueTouch(TouchPhase::ended, 1, {20, 20});
-        director.queueKey(KeyCode::Back);
+        engine::director().queueTouch(TouchPhase::began, 1, {20, 20});
+        engine::director().queueTouch(TouchPhase::ended, 1, {20, 20});
+        engine::director().queueKey(KeyCode::Back);
         frames(1);
     }
     ASSERT_FALSE(b.ready);
     // The frame that ends the fade takes its input before the switch: dropped as well.
-    director.queueTouch(TouchPhase::began, 1, {20, 20});
+    engine::director().queueTouch(TouchPhase::began, 1, {20, 20});
     frames(1);
     ASSERT_TRUE(b.ready);
     EXPECT_EQ(began, 1);
@@ -292,8 +288,8 @@ TEST_F(DirectorTest, InputIsDroppedDuringTheFadeNotDelayed) {
 
     frames(3);  // nothing was held back for later
     EXPECT_EQ(began, 1);
-    director.queueTouch(TouchPhase::began, 2, {30, 30});
-    director.queueKey(KeyCode::Back);
+    engine::director().queueTouch(TouchPhase::began, 2, {30, 30});
+    engine::director().queueKey(KeyCode::Back);
     frames(1);
     EXPECT_EQ(began, 2);
     EXPECT_EQ(keys, 1);
@@ -303,26 +299,26 @@ TEST_F(DirectorTest, InputIsDroppedDuringTheFadeNotDelayed) {
 }
 
 TEST_F(DirectorTest, ASecondRequestBeforeTheFirstEntersReplacesIt) {
-    director.runWithScene(sceneOf("Title", &a));
-    director.replaceScene(sceneOf("Board", &b));
-    director.replaceScene(sceneOf("Shop", &c));
+    engine::director().runWithScene(sceneOf("Title", &a));
+    engine::director().replaceScene(sceneOf("Board", &b));
+    engine::director().replaceScene(sceneOf("Shop", &c));
     EXPECT_TRUE(b.destroyed);
     EXPECT_FALSE(b.entered);
     frames(16);
     EXPECT_TRUE(c.ready);
     EXPECT_TRUE(a.destroyed);
-    EXPECT_EQ(director.runningScene()->className(), "Shop");
+    EXPECT_EQ(engine::director().runningScene()->className(), "Shop");
     // A factory whose set-up failed hands over null: nothing happens.
-    director.replaceScene(nullptr);
-    EXPECT_FALSE(director.inTransition());
+    engine::director().replaceScene(nullptr);
+    EXPECT_FALSE(engine::director().inTransition());
 }
 
 TEST_F(DirectorTest, NodesRemovedDuringAFrameAreDestroyedAtItsEnd) {
     Probe* title = nullptr;
-    director.runWithScene(sceneOf("Title", &a, &title));
+    engine::director().runWithScene(sceneOf("Title", &a, &title));
     Probe* child = title->addChild(std::make_unique<Probe>("child", &gone));
     bool aliveAfterRemoval = false;
-    child->runAction(Callback::create([&] {
+    child->run(call([&] {
         child->removeFromParent();
         aliveAfterRemoval = !gone.destroyed;
     }));
@@ -335,19 +331,19 @@ TEST_F(DirectorTest, NodesRemovedDuringAFrameAreDestroyedAtItsEnd) {
 
 TEST_F(DirectorTest, ClockAdvancesWithoutFramesWhileStopped) {
     Probe* title = nullptr;
-    director.runWithScene(sceneOf("Title", &a, &title));
-    title->runAction(MoveBy::create(1.0, {30, 0}));
-    director.stopAnimation();
-    EXPECT_FALSE(director.isAnimating());
-    director.advanceClock(0.5);
-    EXPECT_DOUBLE_EQ(director.time(), 0.5);
-    EXPECT_EQ(director.frameCount(), 0u);
+    engine::director().runWithScene(sceneOf("Title", &a, &title));
+    title->run(moveBy(1.0, {30, 0}));
+    engine::director().stopAnimation();
+    EXPECT_FALSE(engine::director().isAnimating());
+    engine::director().advanceClock(0.5);
+    EXPECT_DOUBLE_EQ(engine::director().time(), 0.5);
+    EXPECT_EQ(engine::director().frameCount(), 0u);
     EXPECT_EQ(title->position().x, 0);
-    director.startAnimation();
-    EXPECT_TRUE(director.isAnimating());
+    engine::director().startAnimation();
+    EXPECT_TRUE(engine::director().isAnimating());
     frames(1);
     EXPECT_NEAR(title->position().x, 1, 1e-3);
-    EXPECT_NEAR(Trace::shared().time(), 0.5 + kFrame, 1e-9);
+    EXPECT_NEAR(engine::trace().time(), 0.5 + kFrame, 1e-9);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/input/event_dispatcher.h"
+#include "engine/core/engine.h"
 
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         events.removeAll();
-        root = Node::create();
+        root = std::make_unique<Node>();
         root->onEnter();
     }
     void TearDown() override {
@@ -35,7 +36,7 @@ protected:
     // A touch listener that logs every phase and claims when `claims` says so.
     std::unique_ptr<TouchListener> logger(const std::string& name, bool claims = true,
                                           bool swallow = false) {
-        auto l = TouchListener::create();
+        auto l = std::make_unique<TouchListener>();
         l->swallow = swallow;
         l->onBegan = [this, name, claims](const Touch& t) {
             calls.push_back(name + ":b" + std::to_string(t.id));
@@ -53,7 +54,9 @@ protected:
         return l;
     }
 
-    Node* child(Node* parent, int localZ = 0) { return parent->addChild(Node::create(), localZ); }
+    Node* child(Node* parent, int localZ = 0) {
+        return parent->addChild(std::make_unique<Node>(), localZ);
+    }
 
     // One whole touch of finger 0 at the origin: began, moved, ended.
     void tap(int id = 0) {
@@ -62,7 +65,7 @@ protected:
         events.touchEnded(id, {1, 1});
     }
 
-    EventDispatcher& events = EventDispatcher::shared();
+    EventDispatcher& events = engine::events();
     std::unique_ptr<Node> root;
     std::vector<std::string> calls;
 };
@@ -141,7 +144,7 @@ TEST_F(DispatcherTest, ReorderingNodesChangesWhoIsOnTop) {
 }
 
 TEST_F(DispatcherTest, OnlyRunningEnabledListenersReceive) {
-    auto offstage = Node::create();  // never entered
+    auto offstage = std::make_unique<Node>();  // never entered
     Node* exited = child(root.get());
     auto* disabled = events.addTouchListenerFixed(logger("disabled"), -1);
     events.addTouchListener(logger("offstage"), offstage.get());
@@ -163,7 +166,7 @@ TEST_F(DispatcherTest, OnlyRunningEnabledListenersReceive) {
 TEST_F(DispatcherTest, FingersAreTrackedSeparately) {
     std::vector<Touch> seen;
     // Left half claims, right half is for the other one.
-    auto left = TouchListener::create();
+    auto left = std::make_unique<TouchListener>();
     left->swallow = true;
     left->onBegan = [&](const Touch& t) { return t.location.x < 480; };
     left->onMoved = [&](const Touch& t) { seen.push_back(t); };
@@ -213,7 +216,7 @@ TEST_F(DispatcherTest, HandlerThatReplacesEveryListenerMidTouch) {
         SCOPED_TRACE(std::string("switching in phase ") + phase);
         events.removeAll();
         calls.clear();
-        auto next = Node::create();
+        auto next = std::make_unique<Node>();
         next->onEnter();
         // The switching listener is on top and does not swallow, so "below" would hear everything.
         auto switcher = logger("switcher");
@@ -276,7 +279,7 @@ TEST_F(DispatcherTest, ListenerRemovingItselfAndOthersDuringAWalk) {
     engine::KeyboardListener* c = nullptr;
     engine::KeyboardListener* a = nullptr;
     std::vector<std::string> heard;
-    auto la = engine::KeyboardListener::create();
+    auto la = std::make_unique<engine::KeyboardListener>();
     la->onKeyReleased = [&, text = std::string("a heard")](KeyCode) {
         events.removeListener(a);
         events.removeListener(c);
@@ -284,10 +287,10 @@ TEST_F(DispatcherTest, ListenerRemovingItselfAndOthersDuringAWalk) {
         heard.push_back(text);     // the capture is still alive
     };
     a = events.addKeyboardListenerFixed(std::move(la), -1);
-    auto lb = engine::KeyboardListener::create();
+    auto lb = std::make_unique<engine::KeyboardListener>();
     lb->onKeyReleased = [&](KeyCode) { heard.push_back("b heard"); };
     events.addKeyboardListenerFixed(std::move(lb), 0);
-    auto lc = engine::KeyboardListener::create();
+    auto lc = std::make_unique<engine::KeyboardListener>();
     lc->onKeyReleased = [&](KeyCode) { heard.push_back("c heard"); };
     c = events.addKeyboardListenerFixed(std::move(lc), 1);
 
@@ -303,7 +306,7 @@ TEST_F(DispatcherTest, ListenerRemovingItselfAndOthersDuringAWalk) {
 TEST_F(DispatcherTest, NestedDispatchFreesOnlyAfterTheOutermostWalk) {
     // Finger 0's handler starts finger 1 (nesting) whose handler removes finger 0's listener.
     TouchListener* outer = nullptr;
-    auto lo = TouchListener::create();
+    auto lo = std::make_unique<TouchListener>();
     lo->onBegan = [&, tail = std::string("outer back")](const Touch& t) {
         if (t.id == 0) {
             events.touchBegan(1, {});
@@ -333,7 +336,7 @@ TEST_F(DispatcherTest, NodesTakeTheirListenersWithThem) {
     Node* button = child(panel);
     events.addTouchListener(logger("panel"), panel);
     events.addTouchListener(logger("button"), button);
-    auto* key = events.addKeyboardListener(engine::KeyboardListener::create(), button);
+    auto* key = events.addKeyboardListener(std::make_unique<engine::KeyboardListener>(), button);
     events.addTouchListener(logger("root", true), root.get());
     EXPECT_EQ(events.size(), 4u);
 
@@ -347,7 +350,7 @@ TEST_F(DispatcherTest, NodesTakeTheirListenersWithThem) {
     EXPECT_EQ(calls, (Calls{"button:b0", "panel:b0", "root:b0", "root:m0", "root:e0"}));
 
     // A node destroyed outright (never in a tree) unregisters too.
-    auto loose = Node::create();
+    auto loose = std::make_unique<Node>();
     events.addTouchListener(logger("loose"), loose.get());
     loose.reset();
     EXPECT_EQ(events.size(), 1u);
@@ -357,7 +360,7 @@ TEST_F(DispatcherTest, KeysAndAccelerationReachEveryListenerInOrder) {
     std::vector<std::string> heard;
     Node* top = child(root.get(), 1);
     auto keyAt = [&](const std::string& name) {
-        auto l = engine::KeyboardListener::create();
+        auto l = std::make_unique<engine::KeyboardListener>();
         l->onKeyReleased = [&heard, name](KeyCode k) {
             heard.push_back(name + (k == KeyCode::Back ? ":back" : ":other"));
         };
@@ -372,7 +375,7 @@ TEST_F(DispatcherTest, KeysAndAccelerationReachEveryListenerInOrder) {
                             "fixed:other"}));
 
     std::vector<engine::Acceleration> samples;
-    auto acc = engine::AccelerationListener::create();
+    auto acc = std::make_unique<engine::AccelerationListener>();
     acc->onAcceleration = [&](const engine::Acceleration& a) { samples.push_back(a); };
     events.addAccelerationListener(std::move(acc), top);
     events.acceleration({.x = 0.5, .y = -1, .z = 0.25, .timestamp = 2});
@@ -384,7 +387,7 @@ TEST_F(DispatcherTest, KeysAndAccelerationReachEveryListenerInOrder) {
 
 TEST_F(DispatcherTest, BadRegistrationsAndStaleHandlesAreHarmless) {
     EXPECT_EQ(events.addTouchListener(nullptr, root.get()), nullptr);
-    EXPECT_EQ(events.addTouchListener(TouchListener::create(), nullptr), nullptr);
+    EXPECT_EQ(events.addTouchListener(std::make_unique<TouchListener>(), nullptr), nullptr);
     EXPECT_EQ(events.size(), 0u);
 
     auto* l = events.addTouchListenerFixed(logger("l"), 1);

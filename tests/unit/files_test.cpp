@@ -1,4 +1,5 @@
 #include "engine/platform/files.h"
+#include "engine/core/engine.h"
 
 #include <unistd.h>
 
@@ -52,6 +53,26 @@ TEST_F(FilesTest, MissingNamesAndFoldersAreNotFound) {
         EXPECT_FALSE(files.exists(name)) << name;
         EXPECT_FALSE(files.readText(name).has_value()) << name;
         EXPECT_FALSE(files.readBytes(name).has_value()) << name;
+    }
+}
+
+TEST(FilesStaysInside, OnlyRelativeNamesThatNeverClimbOutOfTheirFolder) {
+    const std::pair<const char*, bool> cases[] = {
+        {"home.png", true},
+        {"misc/home.png", true},
+        {"./misc//home.png", true},
+        {"a/../b.png", true},       // climbs back into the folder only
+        {"a/b/../../c.png", true},  // down two, up two
+        {"", false},
+        {"/etc/passwd", false},
+        {"../home.png", false},
+        {"../../etc/passwd", false},
+        {"a/../../etc/passwd", false},  // below the start at the end
+        {"a/./../..", false},
+        {"..", false},
+    };
+    for (const auto& [name, inside] : cases) {
+        EXPECT_EQ(engine::Files::staysInside(name), inside) << name;
     }
 }
 
@@ -153,11 +174,11 @@ TEST(FilesWritableDir, DefaultFollowsXdgDataHomeThenHome) {
 
 TEST(FilesWritableDir, UncreatableDirLogsOneLineNamingIt) {
     engine::setLogQuiet(true);
-    engine::Trace::shared().openMemory();
+    engine::trace().openMemory();
     engine::Files files;
     files.setWritableDir("/proc/minimart_cannot_exist");
-    auto logs = engine::Trace::shared().events("log");
-    engine::Trace::shared().close();
+    auto logs = engine::trace().events("log");
+    engine::trace().close();
     engine::setLogQuiet(false);
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("/proc/minimart_cannot_exist"),

@@ -1,4 +1,5 @@
 #include "engine/platform/kv_store.h"
+#include "engine/core/engine.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 
 std::vector<std::string> logLines() {
     std::vector<std::string> lines;
-    for (const auto& e : engine::Trace::shared().events("log")) lines.push_back(e["msg"]);
+    for (const auto& e : engine::trace().events("log")) lines.push_back(e["msg"]);
     return lines;
 }
 
@@ -103,11 +104,11 @@ protected:
         dir_ = templ;
         file_ = (dir_ / "store.db").string();
         engine::setLogQuiet(true);
-        engine::Trace::shared().openMemory();
+        engine::trace().openMemory();
     }
     void TearDown() override {
         store_.close();
-        engine::Trace::shared().close();
+        engine::trace().close();
         engine::setLogQuiet(false);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -150,7 +151,7 @@ TEST_F(KeyValueStoreTest, KeepsEachTypeAcrossCloseAndOpen) {
     expectMissing(store_, "SOUNDON");
 
     // Game writes are traced as "store", each value with its JSON type.
-    auto evs = engine::Trace::shared().events("store");
+    auto evs = engine::trace().events("store");
     ASSERT_EQ(evs.size(), kValues.size());
     for (size_t i = 0; i < kValues.size(); ++i) {
         EXPECT_EQ(evs[i]["key"], kValues[i].first);
@@ -223,8 +224,8 @@ TEST_F(KeyValueStoreTest, TypesOutsideWritesFromText) {
         expectStored(store_, key, want);
     }
     // Outside writes are traced as "set", never as "store".
-    EXPECT_TRUE(engine::Trace::shared().events("store").empty());
-    auto evs = engine::Trace::shared().events("set");
+    EXPECT_TRUE(engine::trace().events("store").empty());
+    auto evs = engine::trace().events("set");
     ASSERT_EQ(evs.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(evs[i]["key"], "key" + std::to_string(i));
@@ -339,7 +340,7 @@ TEST_F(KeyValueStoreTest, SetsADamagedFileAsideAndStartsFresh) {
         fs::remove(file_);
         std::string bytes = bad.make(file_);
         writeBytes(file_, bytes);
-        engine::Trace::shared().clear();
+        engine::trace().clear();
 
         ASSERT_TRUE(store_.open(file_));
         expectMissing(store_, "key1");
@@ -361,7 +362,7 @@ TEST_F(KeyValueStoreTest, SetsADamagedFileAsideAndStartsFresh) {
         // reopen finds nothing to set aside.
         store_.setInt("fresh", 9);
         store_.close();
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         ASSERT_TRUE(store_.open(file_));
         expectStored(store_, "fresh", 9);
         EXPECT_TRUE(logLines().empty());
@@ -375,13 +376,13 @@ TEST_F(KeyValueStoreTest, SetsADamagedFileAsideAndStartsFresh) {
 // A store that cannot be had this run: reads give the caller's defaults and every write is
 // logged with its key, never traced as stored nor kept in memory as if it were.
 void expectNothingKept(KeyValueStore& store, const std::string& path) {
-    engine::Trace::shared().clear();
+    engine::trace().clear();
     store.setString("name", "Mia");
     store.setFromText("set", "7");
     expectMissing(store, "name");
     expectMissing(store, "set");
-    EXPECT_TRUE(engine::Trace::shared().events("store").empty());
-    EXPECT_TRUE(engine::Trace::shared().events("set").empty());
+    EXPECT_TRUE(engine::trace().events("store").empty());
+    EXPECT_TRUE(engine::trace().events("set").empty());
     auto lines = logLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
@@ -400,7 +401,7 @@ TEST_F(KeyValueStoreTest, UnusablePathKeepsNothing) {
     };
     for (const auto& path : cases) {
         SCOPED_TRACE(path);
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         EXPECT_FALSE(store_.open(path));
         auto lines = logLines();
         ASSERT_EQ(lines.size(), 1u);
@@ -441,7 +442,7 @@ TEST_F(KeyValueStoreTest, TracesAWriteOnlyOnceCommitted) {
     ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 5000}));
     store_.setInt("k", 1);
     const fs::path tracePath = dir_ / "trace.jsonl";
-    ASSERT_TRUE(engine::Trace::shared().open(tracePath.string()));
+    ASSERT_TRUE(engine::trace().open(tracePath.string()));
     {
         Locker lock(file_);
         std::thread writer([&] {
@@ -453,7 +454,7 @@ TEST_F(KeyValueStoreTest, TracesAWriteOnlyOnceCommitted) {
         lock.release();
         writer.join();
     }
-    engine::Trace::shared().close();
+    engine::trace().close();
     std::vector<json> traced;
     std::istringstream text(readBytes(tracePath));
     for (std::string line; std::getline(text, line);) {
@@ -463,14 +464,14 @@ TEST_F(KeyValueStoreTest, TracesAWriteOnlyOnceCommitted) {
     EXPECT_EQ(traced, (std::vector<json>{{"store", "k", 2}, {"set", "t", true}}));
     EXPECT_EQ(store_.getInt("k", -1), 2);
 
-    engine::Trace::shared().openMemory();
+    engine::trace().openMemory();
     store_.close();
     ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 20}));
     Locker lock(file_);
     store_.setInt("k", 3);
     store_.setFromText("t", "false");
-    EXPECT_TRUE(engine::Trace::shared().events("store").empty());
-    EXPECT_TRUE(engine::Trace::shared().events("set").empty());
+    EXPECT_TRUE(engine::trace().events("store").empty());
+    EXPECT_TRUE(engine::trace().events("set").empty());
     auto lines = logLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(file_ + ": key \"k\" not stored"), std::string::npos) << lines[0];
@@ -486,7 +487,7 @@ TEST_F(KeyValueStoreTest, BusyFileIsHarmless) {
     ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 20}));
     store_.setInt("k", 1);
     Locker lock(file_);
-    engine::Trace::shared().clear();
+    engine::trace().clear();
 
     store_.setInt("k", 2);
     EXPECT_EQ(store_.getInt("k", -1), -1);
@@ -515,7 +516,7 @@ TEST_F(KeyValueStoreTest, LockedAtOpenIsRetriedThenReportedOnce) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             lock.release();
         });
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         EXPECT_TRUE(store_.open(file_, {.openWaitMs = 5000}));
         releaser.join();
         EXPECT_TRUE(logLines().empty());
@@ -525,7 +526,7 @@ TEST_F(KeyValueStoreTest, LockedAtOpenIsRetriedThenReportedOnce) {
 
     Locker lock(file_);
     const std::string before = readBytes(file_);
-    engine::Trace::shared().clear();
+    engine::trace().clear();
     auto start = Clock::now();
     EXPECT_FALSE(store_.open(file_, {.openWaitMs = 300, .busyTimeoutMs = 20}));
     auto waited = Clock::now() - start;
@@ -596,7 +597,7 @@ TEST_F(KeyValueStoreTest, CarriesTheReadableRowsOfADamagedStore) {
         size_t count = static_cast<size_t>(damage.pages < 0 ? -damage.pages : damage.pages);
         bytes.replace(first * page, count * page, garbage(count * page, 7));
         writeBytes(file_, bytes);
-        engine::Trace::shared().clear();
+        engine::trace().clear();
 
         ASSERT_TRUE(store_.open(file_));
         size_t kept = 0;
@@ -620,7 +621,7 @@ TEST_F(KeyValueStoreTest, CarriesTheReadableRowsOfADamagedStore) {
 
         // The fresh store is whole: a reopen finds nothing wrong and the carried keys stay.
         store_.close();
-        engine::Trace::shared().clear();
+        engine::trace().clear();
         ASSERT_TRUE(store_.open(file_));
         EXPECT_TRUE(logLines().empty());
         EXPECT_EQ(store_.getString(rows[0].first, kNoString), rows[0].second);
@@ -681,7 +682,7 @@ TEST_F(KeyValueStoreTest, ReadOnlyFolderIsReportedOnce) {
     ReadOnlyFolder readOnly(dir_);
     if (!readOnly.why().empty()) GTEST_SKIP() << readOnly.why();
 
-    engine::Trace::shared().clear();
+    engine::trace().clear();
     EXPECT_FALSE(store_.open(file_));
     auto lines = logLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -692,9 +693,9 @@ TEST_F(KeyValueStoreTest, ReadOnlyFolderIsReportedOnce) {
         reason |= lines[0].find(std::strerror(err)) != std::string::npos;
     EXPECT_TRUE(reason) << lines[0];
     expectStored(store_, "k", 1);
-    engine::Trace::shared().clear();
+    engine::trace().clear();
     store_.setInt("k", 2);
-    EXPECT_TRUE(engine::Trace::shared().events("store").empty());
+    EXPECT_TRUE(engine::trace().events("store").empty());
     ASSERT_EQ(logLines().size(), 1u);
     EXPECT_NE(logLines()[0].find("key \"k\" not stored"), std::string::npos) << logLines()[0];
     expectStored(store_, "k", 1);
@@ -702,7 +703,7 @@ TEST_F(KeyValueStoreTest, ReadOnlyFolderIsReportedOnce) {
     EXPECT_EQ(readBytes(file_), before);
 
     const std::string fresh = (dir_ / "other.db").string();
-    engine::Trace::shared().clear();
+    engine::trace().clear();
     EXPECT_FALSE(store_.open(fresh));
     lines = logLines();
     ASSERT_EQ(lines.size(), 1u);

@@ -1,5 +1,9 @@
 #include "engine/content/layout.h"
+#include "engine/core/engine.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +21,7 @@
 namespace {
 
 using namespace engine;
+namespace fs = std::filesystem;
 
 const std::string kLayouts = std::string(MINIMART_TEST_DATA) + "/layouts";
 
@@ -26,19 +31,17 @@ class LayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Director::shared().reset();
-        Trace::shared().openMemory();
-        TextureCache::shared().removeAll();  // same names, other pictures in other tests
-        Files::shared().addSearchPath(kLayouts);
+        engine::trace().openMemory();
+        engine::textures().removeAll();  // same names, other pictures in other tests
+        engine::files().addSearchPath(kLayouts);
         testimg::writeQuadrants(dir / "panel.png", 120, 80);
         testimg::writeQuadrants(dir / "button.png", 40, 20);
         testimg::writeQuadrants(dir / "badge.png", 16, 12);
     }
     void TearDown() override {
-        Files::shared().clearSearchPaths();  // the image folder puts back the ones from before
-        TextureCache::shared().removeAll();
-        Director::shared().reset();
-        Trace::shared().close();
+        engine::files().clearSearchPaths();  // the image folder puts back the ones from before
+        engine::textures().removeAll();
+        engine::trace().close();
         setLogQuiet(false);
     }
     void write(const std::string& name, const std::string& text) const {
@@ -46,7 +49,7 @@ protected:
     }
     static std::vector<std::string> logs() {
         std::vector<std::string> out;
-        for (const auto& e : Trace::shared().events("log")) out.push_back(e["msg"]);
+        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
         return out;
     }
 
@@ -128,8 +131,8 @@ TEST_F(LayoutTest, FullDocumentBuildsEveryFieldQuietly) {
     EXPECT_EQ(title->children()[1]->name(), "extra");
 
     EXPECT_EQ(logs(), std::vector<std::string>{});  // the timeline's bad track is not the tree's
-    EXPECT_TRUE(Trace::shared().events("move").empty());
-    EXPECT_TRUE(Trace::shared().events("visible").empty());
+    EXPECT_TRUE(engine::trace().events("move").empty());
+    EXPECT_TRUE(engine::trace().events("visible").empty());
 }
 
 TEST_F(LayoutTest, BadDocumentsAndBadPartsLogOneLineAndLoadTheRest) {
@@ -242,7 +245,7 @@ TEST_F(LayoutTest, BadDocumentsAndBadPartsLogOneLineAndLoadTheRest) {
         std::error_code ec;
         std::filesystem::remove(dir / "case.csb", ec);
         if (c.text) write("case.csb", c.text);
-        Trace::shared().clear();
+        engine::trace().clear();
         const std::unique_ptr<Node> root = loadLayout("case.csb");
         ASSERT_TRUE(root);
         c.check(*root);
@@ -263,7 +266,7 @@ TEST_F(LayoutTest, ADocumentThatEmbedsItselfStopsAtTheFirstRepeat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Trace::shared().clear();
+        engine::trace().clear();
         const std::unique_ptr<Node> root = loadLayout(c.file);
         const Node* n = root.get();
         EXPECT_EQ(n->name(), c.path[0]);
@@ -294,7 +297,7 @@ TEST_F(LayoutTest, EmbeddingAndNestingHaveADepthLimit) {
     EXPECT_EQ(logs().size(), 1u);
 
     // Children nested far deeper than any layout needs, in one document.
-    Trace::shared().clear();
+    engine::trace().clear();
     std::string deep = R"({"root": )";
     for (int i = 0; i < 5000; ++i) deep += R"({"children": [)";
     deep += "{}";
@@ -303,6 +306,63 @@ TEST_F(LayoutTest, EmbeddingAndNestingHaveADepthLimit) {
     write("deep.csb", deep);
     EXPECT_EQ(depth(*loadLayout("deep.csb")), kMaxLayoutDepth);
     EXPECT_EQ(logs().size(), 1u);
+}
+
+TEST_F(LayoutTest, NamesThatLeaveTheResourceFoldersAreRefusedAndLogged) {
+    // A real picture and a real layout beside the resource root, so that only the refusal keeps
+    // them out.
+    const fs::path outside =
+        dir.path().parent_path() / ("layout_test_outside_" + std::to_string(getpid()));
+    fs::create_directories(outside);
+    testimg::writeQuadrants(outside / "secret.png", 40, 20);
+    std::ofstream(outside / "secret.csb") << R"({"root": {"name": "secretRoot"}})";
+    const std::string up = "../" + outside.filename().string() + "/";
+    const std::string abs = outside.string() + "/";
+    struct Case {
+        std::string entry;  // the one child of the root
+        std::string name;   // the name the log line must show
+    };
+    const Case cases[] = {
+        {R"({"name": "a", "kind": "sprite", "image": ")" + up + R"(secret.png"})",
+         up + "secret.png"},
+        {R"({"name": "a", "kind": "sprite", "image": ")" + abs + R"(secret.png"})",
+         abs + "secret.png"},
+        {R"({"name": "a", "kind": "sprite", "image": "../../etc/passwd"})", "../../etc/passwd"},
+        {R"({"name": "a", "kind": "sprite", "image": "/etc/passwd"})", "/etc/passwd"},
+        {R"({"name": "a", "kind": "layout", "file": ")" + up + R"(secret.csb"})",
+         up + "secret.csb"},
+        {R"({"name": "a", "kind": "layout", "file": ")" + abs + R"(secret.csb"})",
+         abs + "secret.csb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        engine::trace().clear();
+        write("case.csb", R"({"root": {"children": [)" + c.entry + "]}}");
+        const std::unique_ptr<Node> root = loadLayout("case.csb");
+        const Node* a = root->findByName("a");
+        ASSERT_TRUE(a);  // the entry is there, without what it named
+        EXPECT_EQ(a->contentSize(), (Size{0, 0}));
+        EXPECT_TRUE(a->children().empty());
+        EXPECT_EQ(root->findByName("secretRoot"), nullptr);
+        ASSERT_EQ(logs().size(), 1u);
+        EXPECT_NE(logs()[0].find("case.csb"), std::string::npos) << logs()[0];
+        EXPECT_NE(logs()[0].find(c.name), std::string::npos) << logs()[0];
+    }
+
+    // An image keyframe of the timeline is skipped the same way.
+    engine::trace().clear();
+    write("keys.csb",
+          R"({"root": {"children": [{"name": "s", "kind": "sprite", "image": "badge.png"}]},
+        "timeline": {"frames": 2, "tracks": [{"node": "s", "property": "image",
+            "keys": [{"frame": 0, "value": "badge.png"}, {"frame": 1, "value": ")" +
+              up + R"(secret.png"}]}]}})");
+    const TimelineData data = loadTimelineData("keys.csb");
+    ASSERT_EQ(data.tracks.size(), 1u);
+    EXPECT_EQ(data.tracks[0].keys.size(), 1u);
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].find(up + "secret.png"), std::string::npos) << logs()[0];
+    std::error_code ec;
+    fs::remove_all(outside, ec);
 }
 
 }  // namespace

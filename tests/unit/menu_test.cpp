@@ -1,4 +1,5 @@
 #include "engine/graph/menu.h"
+#include "engine/core/engine.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ using engine::Vec2;
 
 // A plain node of a given size standing in for an image.
 std::unique_ptr<Node> image(float w, float h, const std::string& name) {
-    auto n = Node::create();
+    auto n = std::make_unique<Node>();
     n->setContentSize({w, h});
     n->setName(name);
     return n;
@@ -35,14 +36,15 @@ protected:
     void SetUp() override {
         engine::setLogQuiet(true);
         events.removeAll();
-        root = Node::create();
-        auto b = MenuButton::create(image(80, 40, "normal"), image(80, 40, "pressed"),
-                                    [this](MenuButton* sender) { pressedBy.push_back(sender); });
+        root = std::make_unique<Node>();
+        auto b = std::make_unique<MenuButton>(
+            image(80, 40, "normal"), image(80, 40, "pressed"),
+            [this](MenuButton* sender) { pressedBy.push_back(sender); });
         b->placeAt({100, 100});
         button = b.get();
-        menu = root->addChild(Menu::create(std::move(b)));
+        menu = root->addChild(std::make_unique<Menu>(std::move(b)));
         menu->placeAt({200, 0});
-        auto l = engine::TouchListener::create();
+        auto l = std::make_unique<engine::TouchListener>();
         l->onBegan = [this](const engine::Touch&) {
             ++belowBegan;
             return false;
@@ -65,7 +67,7 @@ protected:
                button->normalImage()->isVisible();
     }
 
-    engine::EventDispatcher& events = engine::EventDispatcher::shared();
+    engine::EventDispatcher& events = engine::events();
     std::unique_ptr<Node> root;
     Menu* menu = nullptr;
     MenuButton* button = nullptr;
@@ -127,7 +129,7 @@ TEST_F(MenuTest, SelectionFollowsTheFinger) {
 }
 
 TEST_F(MenuTest, UnpressableMenusAndButtonsLetTouchesThrough) {
-    Node* panel = root->addChild(Node::create());
+    Node* panel = root->addChild(std::make_unique<Node>());
     struct Case {
         const char* what;
         void (*make)(Menu*, MenuButton*, Node*);
@@ -178,8 +180,9 @@ TEST_F(MenuTest, DisablingWhileHeldLetsGo) {
 TEST_F(MenuTest, TopmostButtonWinsAndSelectionMovesBetweenButtons) {
     std::vector<std::string> pressed;
     auto make = [&](const std::string& name, Vec2 at) {
-        auto b = MenuButton::create(image(80, 40, name), nullptr,
-                                    [&pressed, name](MenuButton*) { pressed.push_back(name); });
+        auto b = std::make_unique<MenuButton>(
+            image(80, 40, name), nullptr,
+            [&pressed, name](MenuButton*) { pressed.push_back(name); });
         b->placeAt(at);
         return b;
     };
@@ -280,7 +283,7 @@ TEST(MenuButtonFiles, SpritesFromImageFilesAndMissingOnes) {
     testimg::writePng(dir / "menu_test_on.png", 64, 32, [](int, int) { return testimg::kRed; });
     testimg::writePng(dir / "menu_test_down.png", 64, 32, [](int, int) { return testimg::kBlue; });
 
-    auto b = MenuButton::create("menu_test_on.png", "menu_test_down.png", nullptr);
+    auto b = std::make_unique<MenuButton>("menu_test_on.png", "menu_test_down.png", nullptr);
     EXPECT_EQ(b->contentSize(), (engine::Size{64, 32}));
     auto* normal = dynamic_cast<engine::Sprite*>(b->normalImage());
     ASSERT_NE(normal, nullptr);
@@ -288,10 +291,11 @@ TEST(MenuButtonFiles, SpritesFromImageFilesAndMissingOnes) {
     // A centred sprite is moved to cover the button's content rectangle.
     EXPECT_EQ(normal->boundingBox(), (engine::Rect{{0, 0}, {64, 32}}));
 
-    engine::Trace::shared().openMemory();
-    auto missing = MenuButton::create("menu_test_none.png", "menu_test_down.png", nullptr);
-    const auto logs = engine::Trace::shared().events("log");
-    engine::Trace::shared().close();
+    engine::trace().openMemory();
+    auto missing =
+        std::make_unique<MenuButton>("menu_test_none.png", "menu_test_down.png", nullptr);
+    const auto logs = engine::trace().events("log");
+    engine::trace().close();
     EXPECT_EQ(missing->contentSize(), (engine::Size{0, 0}));
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("menu_test_none.png"), std::string::npos);

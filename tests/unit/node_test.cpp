@@ -1,4 +1,5 @@
 #include "engine/graph/node.h"
+#include "engine/core/engine.h"
 
 #include <memory>
 #include <string>
@@ -114,7 +115,7 @@ TEST(NodeSpace, BoundingBoxAppliesAnchorScaleAndRotation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto n = Node::create();
+        auto n = std::make_unique<Node>();
         n->setContentSize(c.size);
         n->setAnchor(c.anchor);
         n->placeAt(c.position);
@@ -126,12 +127,12 @@ TEST(NodeSpace, BoundingBoxAppliesAnchorScaleAndRotation) {
 
 TEST(NodeSpace, ConversionsGoThroughEveryAncestor) {
     // Parent at (100, 50), twice the size, turned a quarter clockwise; child at (10, 0) in it.
-    auto root = Node::create();
-    Node* parent = root->addChild(Node::create());
+    auto root = std::make_unique<Node>();
+    Node* parent = root->addChild(std::make_unique<Node>());
     parent->placeAt({100, 50});
     parent->setScale(2);
     parent->setRotation(90);
-    Node* child = parent->addChild(Node::create());
+    Node* child = parent->addChild(std::make_unique<Node>());
     child->placeAt({10, 0});
     child->setContentSize({20, 10});
 
@@ -143,7 +144,7 @@ TEST(NodeSpace, ConversionsGoThroughEveryAncestor) {
     expectRect(child->boundingBox(), {{10, 0}, {20, 10}});
 
     // A grandchild with its own anchor, scale and turn: world and back is the identity.
-    Node* grandchild = child->addChild(Node::create());
+    Node* grandchild = child->addChild(std::make_unique<Node>());
     grandchild->setContentSize({8, 6});
     grandchild->setAnchor({0.25f, 0.75f});
     grandchild->placeAt({3, 4});
@@ -160,11 +161,11 @@ TEST(NodeSpace, ConversionsGoThroughEveryAncestor) {
 // ---- tree ----
 
 TEST(NodeTree, SortedChildrenGoByZThenInsertion) {
-    auto root = Node::create();
-    Node* a = root->addChild(Node::create(), 1, "a");
-    Node* b = root->addChild(Node::create(), -1, "b");
-    Node* c = root->addChild(Node::create(), 1, "c");
-    Node* d = root->addChild(Node::create(), 0, "d");
+    auto root = std::make_unique<Node>();
+    Node* a = root->addChild(std::make_unique<Node>(), 1, "a");
+    Node* b = root->addChild(std::make_unique<Node>(), -1, "b");
+    Node* c = root->addChild(std::make_unique<Node>(), 1, "c");
+    Node* d = root->addChild(std::make_unique<Node>(), 0, "d");
     EXPECT_EQ(root->sortedChildren(), (std::vector<Node*>{b, d, a, c}));
     // Insertion order is kept apart from drawing order.
     ASSERT_EQ(root->children().size(), 4u);
@@ -178,11 +179,12 @@ TEST(NodeTree, SortedChildrenGoByZThenInsertion) {
 }
 
 TEST(NodeTree, FindByNameSearchesDepthFirstBelowTheNode) {
-    auto root = Node::create();
+    auto root = std::make_unique<Node>();
     root->setName("target");  // the node itself is not a match
-    Node* first = root->addChild(Node::create(), 0, "first");
-    Node* deep = first->addChild(Node::create(), 0, "inner")->addChild(Node::create(), 0, "target");
-    Node* shallow = root->addChild(Node::create(), 0, "target");
+    Node* first = root->addChild(std::make_unique<Node>(), 0, "first");
+    Node* deep = first->addChild(std::make_unique<Node>(), 0, "inner")
+                     ->addChild(std::make_unique<Node>(), 0, "target");
+    Node* shallow = root->addChild(std::make_unique<Node>(), 0, "target");
 
     EXPECT_EQ(root->findByName("target"), deep);  // the whole first branch comes before its sibling
     EXPECT_EQ(root->childByName("target"), shallow);
@@ -193,7 +195,7 @@ TEST(NodeTree, FindByNameSearchesDepthFirstBelowTheNode) {
 }
 
 TEST(NodeTree, EnterRunsParentFirstAndExitRunsChildrenFirst) {
-    auto root = Node::create();
+    auto root = std::make_unique<Node>();
     auto* child = root->addChild(std::make_unique<Probe>());
     root->onEnter();
     EXPECT_TRUE(child->isRunning());
@@ -201,7 +203,7 @@ TEST(NodeTree, EnterRunsParentFirstAndExitRunsChildrenFirst) {
 
     // A node added to a running parent enters at once; one whose parent's entry transition is over
     // gets its own end of transition too.
-    root->onEnterTransitionDidFinish();
+    root->onReady();
     Probe* late = child->addChild(std::make_unique<Probe>());
     EXPECT_TRUE(late->isRunning());
     EXPECT_TRUE(late->parentRunningAtEnter);
@@ -218,20 +220,20 @@ TEST(NodeTree, EnterRunsParentFirstAndExitRunsChildrenFirst) {
 class NodeRemoval : public ::testing::Test {
 protected:
     void SetUp() override {
-        ActionManager::shared().clear();
-        Scheduler::shared().clear();
-        EventDispatcher::shared().removeAll();
+        engine::actions().clear();
+        engine::scheduler().clear();
+        engine::events().removeAll();
         Node::collectRemoved();
         baseline = Node::liveCount();
-        root = Node::create();
+        root = std::make_unique<Node>();
         root->onEnter();
     }
     void TearDown() override {
         root.reset();
         Node::collectRemoved();
-        ActionManager::shared().clear();
-        Scheduler::shared().clear();
-        EventDispatcher::shared().removeAll();
+        engine::actions().clear();
+        engine::scheduler().clear();
+        engine::events().removeAll();
         EXPECT_EQ(Node::liveCount(), baseline);
     }
     std::size_t baseline = 0;
@@ -247,35 +249,34 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     // The sibling moves, listens and updates: all of that must stop the moment it is removed.
     sibling->placeAt({0, 0});
     int updates = 0, touches = 0;
-    auto listener = TouchListener::create();
+    auto listener = std::make_unique<TouchListener>();
     listener->onBegan = [&](const Touch&) { return ++touches > 0; };
-    TouchListener* handle =
-        EventDispatcher::shared().addTouchListener(std::move(listener), grandchild);
-    Scheduler::shared().scheduleUpdate(sibling, [&](double) { ++updates; });
+    TouchListener* handle = engine::events().addTouchListener(std::move(listener), grandchild);
+    engine::scheduler().scheduleUpdate(sibling, [&](double) { ++updates; });
     const std::size_t liveWithAll = Node::liveCount();
 
     bool stillThereInside = false;
-    self->runAction(Sequence::create(Delay::create(2 * kFrame), Callback::create([&] {
-                                         self->removeFromParent();
-                                         sibling->removeFromParent();
-                                         // Both are out of the tree but alive: code after the
-                                         // removal still runs on them.
-                                         stillThereInside = !selfGone && !siblingGone &&
-                                                            self->parent() == nullptr &&
-                                                            sibling->parent() == nullptr;
-                                     })));
-    sibling->runAction(MoveBy::create(1.0, {30, 0}));
+    self->run(sequence(delay(2 * kFrame), call([&] {
+                           self->removeFromParent();
+                           sibling->removeFromParent();
+                           // Both are out of the tree but alive: code after the
+                           // removal still runs on them.
+                           stillThereInside = !selfGone && !siblingGone &&
+                                              self->parent() == nullptr &&
+                                              sibling->parent() == nullptr;
+                       })));
+    sibling->run(moveBy(1.0, {30, 0}));
 
-    ActionManager::shared().update(kFrame);
-    Scheduler::shared().update(kFrame);
-    EventDispatcher::shared().touchBegan(0, {0, 0});
-    EventDispatcher::shared().touchEnded(0, {0, 0});
+    engine::actions().update(kFrame);
+    engine::scheduler().update(kFrame);
+    engine::events().touchBegan(0, {0, 0});
+    engine::events().touchEnded(0, {0, 0});
     ASSERT_EQ(updates, 1);
     ASSERT_EQ(touches, 1);
     const float xBefore = sibling->position().x;
     EXPECT_GT(xBefore, 0);
 
-    ActionManager::shared().update(kFrame);  // the callback fires before the sibling's step
+    engine::actions().update(kFrame);  // the callback fires before the sibling's step
     EXPECT_TRUE(stillThereInside);
     EXPECT_FALSE(selfGone);
     EXPECT_FALSE(siblingGone);
@@ -284,14 +285,14 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     EXPECT_FALSE(grandchild->isRunning());
     EXPECT_EQ(sibling->runningActionCount(), 0u);
     EXPECT_EQ(self->runningActionCount(), 0u);
-    EXPECT_FALSE(EventDispatcher::shared().contains(handle));
-    EXPECT_FALSE(Scheduler::shared().isScheduled(sibling));
+    EXPECT_FALSE(engine::events().contains(handle));
+    EXPECT_FALSE(engine::scheduler().isScheduled(sibling));
     EXPECT_TRUE(root->children().empty());
     EXPECT_EQ(Node::liveCount(), liveWithAll);
 
     // The removed nodes are destroyed only when collected, the subtree with them.
-    Scheduler::shared().update(kFrame);
-    EventDispatcher::shared().touchBegan(1, {0, 0});
+    engine::scheduler().update(kFrame);
+    engine::events().touchBegan(1, {0, 0});
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(touches, 1);
     Node::collectRemoved();
@@ -305,7 +306,7 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
     bool gone = false;
     Probe* button = root->addChild(std::make_unique<Probe>(&gone));
     int began = 0, ended = 0, below = 0;
-    auto listener = TouchListener::create();
+    auto listener = std::make_unique<TouchListener>();
     listener->swallow = true;
     listener->onBegan = [&](const Touch&) {
         ++began;
@@ -313,12 +314,12 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
         return true;
     };
     listener->onEnded = [&](const Touch&) { ++ended; };
-    TouchListener* handle = EventDispatcher::shared().addTouchListener(std::move(listener), button);
-    auto fallback = TouchListener::create();
+    TouchListener* handle = engine::events().addTouchListener(std::move(listener), button);
+    auto fallback = std::make_unique<TouchListener>();
     fallback->onBegan = [&](const Touch&) { return ++below > 0; };
-    EventDispatcher::shared().addTouchListenerFixed(std::move(fallback), 1);
+    engine::events().addTouchListenerFixed(std::move(fallback), 1);
 
-    auto& events = EventDispatcher::shared();
+    auto& events = engine::events();
     events.touchBegan(0, {5, 5});
     EXPECT_EQ(began, 1);
     EXPECT_FALSE(gone);  // the handler's own node outlives the dispatch
@@ -333,18 +334,18 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
 }
 
 TEST_F(NodeRemoval, DetachKeepsActionsRemoveDropsThem) {
-    Node* moving = root->addChild(Node::create());
-    moving->runAction(MoveBy::create(1.0, {30, 0}));
+    Node* moving = root->addChild(std::make_unique<Node>());
+    moving->run(moveBy(1.0, {30, 0}));
     std::unique_ptr<Node> held = moving->detachFromParent();
     ASSERT_EQ(held.get(), moving);
     EXPECT_FALSE(moving->isRunning());
     EXPECT_EQ(moving->runningActionCount(), 1u);
-    ActionManager::shared().update(kFrame);
+    engine::actions().update(kFrame);
     EXPECT_EQ(moving->position().x, 0);  // waits while out of a running tree
 
-    Node* other = root->addChild(Node::create());
+    Node* other = root->addChild(std::make_unique<Node>());
     other->addChild(std::move(held));
-    ActionManager::shared().update(kFrame);
+    engine::actions().update(kFrame);
     EXPECT_NEAR(moving->position().x, 1, 1e-4);
 
     other->removeAllChildren();
@@ -357,15 +358,15 @@ TEST_F(NodeRemoval, DestroyingANodeThatIsNotRemovedTakesItsActionsAndListeners) 
     auto owned = std::make_unique<Probe>(&gone);
     Probe* node = owned.get();
     root->addChild(std::move(owned));
-    node->runAction(MoveBy::create(1.0, {30, 0}));
-    EventDispatcher::shared().addTouchListener(TouchListener::create(), node);
-    EXPECT_EQ(ActionManager::shared().size(), 1u);
-    EXPECT_EQ(EventDispatcher::shared().size(), 1u);
+    node->run(moveBy(1.0, {30, 0}));
+    engine::events().addTouchListener(std::make_unique<TouchListener>(), node);
+    EXPECT_EQ(engine::actions().size(), 1u);
+    EXPECT_EQ(engine::events().size(), 1u);
     root.reset();  // the parent's destruction takes the child at once
     EXPECT_TRUE(gone);
-    EXPECT_EQ(ActionManager::shared().size(), 0u);
-    EXPECT_EQ(EventDispatcher::shared().size(), 0u);
-    ActionManager::shared().update(kFrame);  // nothing left that points at the dead node
+    EXPECT_EQ(engine::actions().size(), 0u);
+    EXPECT_EQ(engine::events().size(), 0u);
+    engine::actions().update(kFrame);  // nothing left that points at the dead node
 }
 
 }  // namespace

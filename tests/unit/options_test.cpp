@@ -128,6 +128,11 @@ TEST(OptionsParse, BadCommandLinesNameTheProblem) {
         {{"--start", "Main Menu"}, "--start: 'Main Menu' is not a scene name"},
         {{"--start", "../x"}, "--start: '../x' is not a scene name"},
         {{"--start=Caf\xc3\xa9"}, "is not a scene name"},
+        // Tokens are echoed escaped and shortened.
+        {{"--seed", "12x\xff\x1b[2J"}, "--seed: '12x\\xFF\\x1B[2J' is not a whole number"},
+        {{"--seed", "1234567890123456789012345678901234567890x"},
+         "--seed: '1234567890123456789012345678901234567890…' is not a whole number"},
+        {{"--\xff"}, "unknown option '--\\xFF'"},
         // The first problem is reported, even after good options.
         {{"--headless", "--seed", "2", "--seconds", "x"}, "--seconds: 'x' is not a number"},
     };
@@ -140,6 +145,13 @@ TEST(OptionsParse, BadCommandLinesNameTheProblem) {
         EXPECT_NE(message.find(c.fragment), std::string::npos)
             << joined << "\n  got:      " << message << "\n  expected: " << c.fragment;
     }
+}
+
+TEST(OptionsParse, UnknownOptionIsNamedOnceWithoutAPointerToHelp) {
+    // The runner adds the one pointer to --help below every command-line error.
+    auto parsed = parse({"--bogus=1"});
+    ASSERT_TRUE(std::holds_alternative<ParseError>(parsed));
+    EXPECT_EQ(std::get<ParseError>(parsed).message, "unknown option '--bogus'");
 }
 
 TEST(OptionsUsage, ListsEveryOptionTheParserTakes) {

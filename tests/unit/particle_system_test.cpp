@@ -1,11 +1,16 @@
 // ParticleSystem: documents (good, malformed, wrong fields), emission over simulated time, life,
 // duration, stop and reset, the parent's space, determinism under the seed, and drawing, both as
 // the quads handed to the renderer and as pixels of the off-screen SdlRenderer.
-#include "engine/content/particle_system.h"
+#include "engine//content/particle_system.h"
+#include "engine/core/engine.h"
+#include "tests/support/draw_only_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,7 +31,7 @@ using namespace engine;
 constexpr double kFrame = 1.0 / 30;
 
 // Records what a node asks to draw.
-class RecordingRenderer : public Renderer {
+class RecordingRenderer : public testsupport::DrawOnlyRenderer {
 public:
     struct Call {
         std::vector<Quad> quads;
@@ -51,30 +56,30 @@ class ParticleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Trace::shared().openMemory();
-        Trace::shared().clear();
-        Scheduler::shared().clear();
+        engine::trace().openMemory();
+        engine::trace().clear();
+        engine::scheduler().clear();
         Random::seed(1);
         testimg::writePng(dir / "dot.png", 8, 8, [](int, int) { return testimg::kWhite; });
         testimg::writePng(dir / "bar.png", 20, 10, [](int, int) { return testimg::kWhite; });
-        Files::shared().addSearchPath(MINIMART_TEST_DATA);
-        root = Node::create();
+        engine::files().addSearchPath(MINIMART_TEST_DATA);
+        root = std::make_unique<Node>();
         root->onEnter();
     }
     void TearDown() override {
         root.reset();
         Node::collectRemoved();
-        Scheduler::shared().clear();
-        TextureCache::shared().removeAll();
-        Files::shared().clearSearchPaths();  // the image folder guard restores the old ones
-        Trace::shared().close();
+        engine::scheduler().clear();
+        engine::textures().removeAll();
+        engine::files().clearSearchPaths();  // the image folder guard restores the old ones
+        engine::trace().close();
         setLogQuiet(false);
     }
 
     // A system from a config, texture looked up by name as create() does.
     std::unique_ptr<ParticleSystem> make(const ParticleConfig& config) {
         return std::make_unique<ParticleSystem>("test.plist", config,
-                                                TextureCache::shared().get(config.texture), true);
+                                                engine::textures().get(config.texture), true);
     }
     // Advances the system directly, frame by frame.
     static void run(ParticleSystem& s, double seconds, double dt = kFrame) {
@@ -82,7 +87,7 @@ protected:
     }
     static std::vector<std::string> logs() {
         std::vector<std::string> out;
-        for (const auto& e : Trace::shared().events("log")) out.push_back(e["msg"]);
+        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
         return out;
     }
 
@@ -93,7 +98,7 @@ protected:
 // ---- documents ----
 
 TEST_F(ParticleTest, ReadsEveryFieldOfADocument) {
-    auto s = ParticleSystem::create("particles/trail.plist");
+    auto s = ParticleSystem::fromFile("particles/trail.plist");
     EXPECT_TRUE(s->isValid());
     EXPECT_TRUE(s->isActive());
     EXPECT_EQ(s->file(), "particles/trail.plist");
@@ -154,17 +159,17 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Trace::shared().clear();
+        engine::trace().clear();
         if (c.text) std::ofstream(dir / c.name) << c.text;
-        auto* s = root->addChild(ParticleSystem::create(c.name));
+        auto* s = root->addChild(ParticleSystem::fromFile(c.name));
         const auto lines = logs();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(c.name), std::string::npos) << lines[0];
         EXPECT_FALSE(s->isValid());
         EXPECT_FALSE(s->isActive());
-        Scheduler::shared().update(1.0);
+        engine::scheduler().update(1.0);
         s->resetSystem();  // a restart does not bring it to life either
-        Scheduler::shared().update(1.0);
+        engine::scheduler().update(1.0);
         EXPECT_EQ(s->particleCount(), 0u);
         RecordingRenderer r;
         s->draw(r, Affine{}, 1);
@@ -172,8 +177,8 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
         s->removeFromParent();
     }
     // The committed broken document too, through a folder name.
-    Trace::shared().clear();
-    EXPECT_FALSE(ParticleSystem::create("particles/broken.plist")->isValid());
+    engine::trace().clear();
+    EXPECT_FALSE(ParticleSystem::fromFile("particles/broken.plist")->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("particles/broken.plist"), std::string::npos);
 }
@@ -212,7 +217,7 @@ TEST_F(ParticleTest, BadFieldKeepsItsDefaultWithOneLogLineAndTheRestIsRead) {
         const std::string text = std::string(R"({"startSpin": 55, ")") + c.field + "\": " + c.json +
                                  R"(, "angleVariance": 3})";
         SCOPED_TRACE(text);
-        Trace::shared().clear();
+        engine::trace().clear();
         const auto config = parseParticleConfig(text, "bad.plist");
         ASSERT_TRUE(config.has_value());
         EXPECT_TRUE(c.kept(*config, d));
@@ -235,8 +240,8 @@ TEST_F(ParticleTest, ColourWithoutAlphaIsOpaqueAndNegativeEndSizeFollowsTheStart
     EXPECT_EQ(c->startColor.a, 1);
     EXPECT_EQ(c->startColor.g, 0.25f);
     // Every particle keeps the size it was born with (its start size, variance included).
-    auto s = std::make_unique<ParticleSystem>("ok.plist", *c, TextureCache::shared().get("dot.png"),
-                                              true);
+    auto s =
+        std::make_unique<ParticleSystem>("ok.plist", *c, engine::textures().get("dot.png"), true);
     run(*s, 1);
     ASSERT_EQ(s->particleCount(), 30u);
     RecordingRenderer r;
@@ -253,7 +258,7 @@ TEST_F(ParticleTest, ColourWithoutAlphaIsOpaqueAndNegativeEndSizeFollowsTheStart
 
 TEST_F(ParticleTest, ValidDocumentWithAMissingTextureRunsButDrawsNothing) {
     std::ofstream(dir / "ghost.plist") << R"({"texture": "nowhere.png", "emissionRate": 10})";
-    auto s = ParticleSystem::create("ghost.plist");
+    auto s = ParticleSystem::fromFile("ghost.plist");
     EXPECT_TRUE(s->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("nowhere.png"), std::string::npos) << logs()[0];
@@ -263,10 +268,39 @@ TEST_F(ParticleTest, ValidDocumentWithAMissingTextureRunsButDrawsNothing) {
     s->draw(r, Affine{}, 1);
     EXPECT_TRUE(r.calls.empty());
 
-    Trace::shared().clear();
-    EXPECT_TRUE(ParticleSystem::create("particles/noTexture.plist")->isValid());
+    engine::trace().clear();
+    EXPECT_TRUE(ParticleSystem::fromFile("particles/noTexture.plist")->isValid());
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("particles/noTexture.plist"), std::string::npos) << logs()[0];
+}
+
+TEST_F(ParticleTest, TextureNamesThatLeaveTheResourceFoldersAreRefusedAndLogged) {
+    // A real picture beside the resource root: only the refusal keeps it out.
+    const std::filesystem::path outside =
+        dir.path().parent_path() / ("particle_test_outside_" + std::to_string(getpid()));
+    std::filesystem::create_directories(outside);
+    testimg::writePng(outside / "dot.png", 8, 8, [](int, int) { return testimg::kWhite; });
+    const std::string texts[] = {"../" + outside.filename().string() + "/dot.png",
+                                 (outside / "dot.png").string(), "../../etc/passwd"};
+    for (const std::string& texture : texts) {
+        SCOPED_TRACE(texture);
+        engine::trace().clear();
+        engine::textures().removeAll();
+        std::ofstream(dir / "odd.plist")
+            << R"({"texture": ")" + texture + R"(", "emissionRate": 10})";
+        auto s = ParticleSystem::fromFile("odd.plist");
+        EXPECT_TRUE(s->isValid());  // the system runs, drawing nothing
+        run(*s, 1);
+        RecordingRenderer r;
+        s->draw(r, Affine{}, 1);
+        EXPECT_TRUE(r.calls.empty());
+        EXPECT_EQ(engine::textures().size(), 0u);
+        ASSERT_EQ(logs().size(), 1u);
+        EXPECT_NE(logs()[0].find("odd.plist"), std::string::npos) << logs()[0];
+        EXPECT_NE(logs()[0].find(texture), std::string::npos) << logs()[0];
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(outside, ec);
 }
 
 // ---- emission over time ----
@@ -341,16 +375,16 @@ TEST_F(ParticleTest, FiniteDurationStopsEmittingAndTheSystemEndsWithItsLastParti
     c.life = 2;
     auto* s = root->addChild(make(c));
     s->setAutoRemoveOnFinish(true);
-    for (int i = 0; i < 29; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 29; ++i) engine::scheduler().update(kFrame);
     EXPECT_TRUE(s->isActive());
-    Scheduler::shared().update(kFrame);  // 1 s has passed
+    engine::scheduler().update(kFrame);  // 1 s has passed
     EXPECT_FALSE(s->isActive());
     EXPECT_EQ(s->particleCount(), 10u);
-    for (int i = 0; i < 15; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 15; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 10u);  // no more emission
     EXPECT_FALSE(s->isFinished());
     EXPECT_EQ(s->parent(), root.get());
-    for (int i = 0; i < 50; ++i) Scheduler::shared().update(kFrame);  // past 3 s: the last is gone
+    for (int i = 0; i < 50; ++i) engine::scheduler().update(kFrame);  // past 3 s: the last is gone
     EXPECT_TRUE(s->isFinished());
     EXPECT_EQ(s->parent(), nullptr);  // removed itself; destroyed with the frame's removed nodes
     EXPECT_TRUE(root->children().empty());
@@ -368,14 +402,14 @@ TEST_F(ParticleTest, FiniteDurationStopsEmittingAndTheSystemEndsWithItsLastParti
 }
 
 TEST_F(ParticleTest, ResetSystemTracesTheWorldPositionAndStartsAgain) {
-    auto* outer = root->addChild(Node::create());
+    auto* outer = root->addChild(std::make_unique<Node>());
     outer->setPosition({100, 50});
     outer->setScale(2);
-    auto* inner = outer->addChild(Node::create());
+    auto* inner = outer->addChild(std::make_unique<Node>());
     inner->setPosition({5, 5});
     ParticleConfig c = still(10);
     c.duration = 0.5f;
-    auto* s = inner->addChild(ParticleSystem::create("particles/trail.plist"));
+    auto* s = inner->addChild(ParticleSystem::fromFile("particles/trail.plist"));
     s->placeAt({10, 20});
     auto* finite = inner->addChild(make(c));
     run(*finite, 1);
@@ -385,7 +419,7 @@ TEST_F(ParticleTest, ResetSystemTracesTheWorldPositionAndStartsAgain) {
     s->resetSystem();
     outer->setPosition({300, 0});  // the trace keeps the position at the moment of the reset
     finite->resetSystem();
-    const auto evs = Trace::shared().events("particle");
+    const auto evs = engine::trace().events("particle");
     ASSERT_EQ(evs.size(), 2u);
     EXPECT_EQ(evs[0]["file"], "particles/trail.plist");
     EXPECT_FLOAT_EQ(evs[0]["x"].get<float>(), 100 + 2 * (5 + 10));
@@ -406,7 +440,7 @@ TEST_F(ParticleTest, ResetSystemTracesTheWorldPositionAndStartsAgain) {
     auto lone = make(c);
     lone->placeAt({7, 8});
     lone->resetSystem();
-    EXPECT_EQ(Trace::shared().events("particle").back()["x"], 7.0);
+    EXPECT_EQ(engine::trace().events("particle").back()["x"], 7.0);
 }
 
 TEST_F(ParticleTest, MovingTheEmitterLeavesLiveParticlesWhereTheyAre) {
@@ -441,7 +475,7 @@ TEST_F(ParticleTest, ParticlesFlyAtTheirAngleAndSpeedUnderGravity) {
 TEST_F(ParticleTest, SameSeedSameParticlesOtherSeedOthers) {
     auto positions = [this](std::uint32_t seed) {
         Random::seed(seed);
-        auto s = ParticleSystem::create("particles/trail.plist");
+        auto s = ParticleSystem::fromFile("particles/trail.plist");
         run(*s, 1);
         return s->particlePositions();
     };
@@ -452,17 +486,17 @@ TEST_F(ParticleTest, SameSeedSameParticlesOtherSeedOthers) {
 }
 
 TEST_F(ParticleTest, AdvancesOnlyWhileRunning) {
-    auto offstage = Node::create();  // not in a running tree
+    auto offstage = std::make_unique<Node>();  // not in a running tree
     auto* s = offstage->addChild(make(still(10)));
-    for (int i = 0; i < 30; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 30; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 0u);
     offstage->onEnter();
-    for (int i = 0; i < 30; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 30; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 10u);
     offstage->onExit();
-    for (int i = 0; i < 30; ++i) Scheduler::shared().update(kFrame);
+    for (int i = 0; i < 30; ++i) engine::scheduler().update(kFrame);
     EXPECT_EQ(s->particleCount(), 10u);
-    EXPECT_FALSE(Scheduler::shared().isScheduled(s));
+    EXPECT_FALSE(engine::scheduler().isScheduled(s));
 }
 
 // ---- drawing ----
@@ -531,7 +565,7 @@ protected:
 };
 
 TEST_F(ParticlePixelTest, ParticlesAppearWhereTheyWereBornInTheParentsSpace) {
-    auto* layer = root->addChild(Node::create());
+    auto* layer = root->addChild(std::make_unique<Node>());
     layer->setPosition({200, 100});
     ParticleConfig c = still(30);
     c.maxParticles = 1;
@@ -566,7 +600,7 @@ TEST_F(ParticlePixelTest, BlendModeComesFromTheDocument) {
                    "life": 10, "startSize": 16, "endSize": -1, "startColor": [0.5, 0, 0, 1],
                    "endColor": [0.5, 0, 0, 1], "blend": ")"
             << blend << "\"}";
-        auto* s = root->addChild(ParticleSystem::create("two.plist"));
+        auto* s = root->addChild(ParticleSystem::fromFile("two.plist"));
         s->placeAt({480, 320});
         run(*s, 0.1);
         ASSERT_EQ(s->particleCount(), 2u);

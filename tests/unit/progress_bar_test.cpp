@@ -1,4 +1,6 @@
-#include "engine/graph/progress_bar.h"
+#include "engine//graph/progress_bar.h"
+#include "engine/core/engine.h"
+#include "tests/support/draw_only_renderer.h"
 
 #include <cmath>
 #include <limits>
@@ -22,7 +24,7 @@ using namespace engine;
 const std::string kBar = std::string(MINIMART_TEST_DATA) + "/progress/bar.png";
 
 // Records what a node asks to draw.
-class RecordingRenderer : public Renderer {
+class RecordingRenderer : public testsupport::DrawOnlyRenderer {
 public:
     struct Call {
         const Texture* texture;
@@ -41,12 +43,12 @@ class ProgressBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Trace::shared().openMemory();
-        ActionManager::shared().clear();
+        engine::trace().openMemory();
+        engine::actions().clear();
     }
     void TearDown() override {
-        ActionManager::shared().clear();
-        Trace::shared().close();
+        engine::actions().clear();
+        engine::trace().close();
         setLogQuiet(false);
     }
     // The draw calls the bar makes at its current fill.
@@ -58,7 +60,7 @@ protected:
 };
 
 TEST_F(ProgressBarTest, FillsTheLeftPartOfTheImageOnly) {
-    auto bar = ProgressBar::create(kBar);
+    auto bar = std::make_unique<ProgressBar>(kBar);
     ASSERT_TRUE(bar->texture());
     EXPECT_EQ(bar->contentSize(), (Size{200, 30}));
     EXPECT_EQ(bar->percentage(), 0);
@@ -95,7 +97,7 @@ TEST_F(ProgressBarTest, PercentageIsClampedToTheBar) {
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 100},
     };
-    auto bar = ProgressBar::create(kBar);
+    auto bar = std::make_unique<ProgressBar>(kBar);
     for (const auto& [in, out] : cases) {
         bar->setPercentage(in);
         EXPECT_EQ(bar->percentage(), out) << in;
@@ -103,44 +105,43 @@ TEST_F(ProgressBarTest, PercentageIsClampedToTheBar) {
 }
 
 TEST_F(ProgressBarTest, MissingImageGivesAnEmptyBarAndOneLogLine) {
-    auto bar = ProgressBar::create("no/such/bar.png");
+    auto bar = std::make_unique<ProgressBar>("no/such/bar.png");
     EXPECT_FALSE(bar->texture());
     EXPECT_EQ(bar->contentSize(), (Size{0, 0}));
     bar->setPercentage(50);
     EXPECT_EQ(bar->percentage(), 50);
     EXPECT_TRUE(drawn(*bar).empty());
-    const auto logs = Trace::shared().events("log");
+    const auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("no/such/bar.png"), std::string::npos);
 }
 
 TEST_F(ProgressBarTest, ProgressToFillsFromTheCurrentPercentage) {
-    auto bar = ProgressBar::create(kBar);
+    auto bar = std::make_unique<ProgressBar>(kBar);
     bar->onEnter();
     bar->setPercentage(20);
-    bar->runAction(ProgressTo::create(1, 70));
-    ActionManager::shared().update(0.5);
+    bar->run(progressTo(1, 70));
+    engine::actions().update(0.5);
     EXPECT_FLOAT_EQ(bar->percentage(), 45);
-    ActionManager::shared().update(0.5);
+    engine::actions().update(0.5);
     EXPECT_EQ(bar->percentage(), 70);
     // Emptying works the same way, and an easing reshapes it.
-    bar->runAction(EaseCubicIn::create(ProgressTo::create(1, 10)));
-    ActionManager::shared().update(0.5);
+    bar->run(easeCubicIn(progressTo(1, 10)));
+    engine::actions().update(0.5);
     EXPECT_FLOAT_EQ(bar->percentage(), 70 - 60 * 0.125f);
-    ActionManager::shared().update(0.5);
+    engine::actions().update(0.5);
     EXPECT_EQ(bar->percentage(), 10);
 }
 
 TEST_F(ProgressBarTest, ProgressToOnAnotherKindOfNodeLogsAndDoesNothing) {
-    auto node = Node::create();
+    auto node = std::make_unique<Node>();
     node->setName("notABar");
     node->onEnter();
     int after = 0;
-    node->runAction(
-        Sequence::create(ProgressTo::create(0.5, 100), Callback::create([&] { ++after; })));
-    ActionManager::shared().update(1.0);
+    node->run(sequence(progressTo(0.5, 100), call([&] { ++after; })));
+    engine::actions().update(1.0);
     EXPECT_EQ(after, 1);  // the sequence goes on
-    const auto logs = Trace::shared().events("log");
+    const auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("notABar"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/sprite.h"
@@ -47,27 +48,26 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogQuiet(true);
-        engine::Trace::shared().openMemory();
-        engine::Trace::shared().clear();
+        engine::trace().openMemory();
+        engine::trace().clear();
         testimg::writeQuadrants(dir / "quad.png", 40, 20);
         for (auto [name, colour] :
              {std::pair{"red.png", kRed}, {"blue.png", kBlue}, {"white.png", kWhite}})
             testimg::writePng(dir / name, 40, 20, [c = colour](int, int) { return c; });
         renderer = SdlRenderer::offscreen();
         ASSERT_NE(renderer, nullptr);
-        scene = Node::create();
+        scene = std::make_unique<Node>();
     }
     void TearDown() override {
         scene.reset();
         renderer.reset();
-        engine::TextureCache::shared().removeAll();
-        engine::ScreenCapture::shared().reset();
-        engine::Trace::shared().close();
+        engine::textures().removeAll();
+        engine::trace().close();
         engine::setLogQuiet(false);
     }
 
     Sprite* add(const std::string& file, Vec2 pos, Node* parent = nullptr) {
-        auto* s = (parent ? parent : scene.get())->addChild(Sprite::create(file));
+        auto* s = (parent ? parent : scene.get())->addChild(std::make_unique<Sprite>(file));
         s->setPosition(pos);
         return s;
     }
@@ -210,7 +210,7 @@ TEST_F(RendererTest, OpacityMultipliesDownAndBlendsOverBlack) {
         SCOPED_TRACE(std::to_string(c.parent) + " x " + std::to_string(c.child));
         scene->removeAllChildren();
         Node::collectRemoved();
-        auto* group = scene->addChild(Node::create());
+        auto* group = scene->addChild(std::make_unique<Node>());
         group->setOpacity(c.parent);
         add("white.png", {480, 320}, group)->setOpacity(c.child);
         const auto v = static_cast<std::uint8_t>(c.level);
@@ -239,7 +239,7 @@ TEST_F(RendererTest, AdditiveBlendAddsColours) {
 }
 
 TEST_F(RendererTest, InvisibleParentHidesItsWholeSubtree) {
-    auto* group = scene->addChild(Node::create());
+    auto* group = scene->addChild(std::make_unique<Node>());
     Sprite* inner = add("white.png", {300, 300}, group);
     add("white.png", {20, 20}, inner);  // grandchild, at (300, 300) + (20 - 20, 20 - 10)
     add("red.png", {600, 300});
@@ -276,7 +276,7 @@ TEST_F(RendererTest, GlobalZBeatsTreeOrderAndNegativeLocalZGoesBehindTheParent) 
         Node::collectRemoved();
         Sprite* parent = add("red.png", {480, 320});
         parent->setGlobalZOrder(c.parentGlobalZ);
-        Sprite* child = parent->addChild(Sprite::create("blue.png"), c.childLocalZ);
+        Sprite* child = parent->addChild(std::make_unique<Sprite>("blue.png"), c.childLocalZ);
         child->setPosition({20, 10});
         child->setGlobalZOrder(c.childGlobalZ);
         EXPECT_EQ(str(at(render(), 480, 320)), str(c.seen));
@@ -285,9 +285,9 @@ TEST_F(RendererTest, GlobalZBeatsTreeOrderAndNegativeLocalZGoesBehindTheParent) 
     // Across subtrees: a node deep in the first branch drawn over the whole second branch.
     scene->removeAllChildren();
     Node::collectRemoved();
-    auto* first = scene->addChild(Node::create());
+    auto* first = scene->addChild(std::make_unique<Node>());
     add("red.png", {480, 320}, first)->setGlobalZOrder(2);
-    auto* second = scene->addChild(Node::create());
+    auto* second = scene->addChild(std::make_unique<Node>());
     add("blue.png", {480, 320}, second)->setGlobalZOrder(1);
     add("white.png", {480, 320}, second);
     EXPECT_EQ(str(at(render(), 480, 320)), str(kRed));
@@ -346,8 +346,7 @@ private:
 };
 
 TEST_F(RendererTest, QuadsTakeTheirCornersAndColours) {
-    auto* node = scene->addChild(
-        std::make_unique<QuadNode>(engine::TextureCache::shared().get("white.png")));
+    auto* node = scene->addChild(std::make_unique<QuadNode>(engine::textures().get("white.png")));
     node->setPosition({10, 0});
     const Surface frame = render();
     EXPECT_EQ(at(frame, 120, 110), kRed);
@@ -358,7 +357,7 @@ TEST_F(RendererTest, QuadsTakeTheirCornersAndColours) {
 }
 
 TEST_F(RendererTest, TextureOutlivesTheRendererItWasUploadedTo) {
-    auto texture = engine::TextureCache::shared().get("quad.png");
+    auto texture = engine::textures().get("quad.png");
     add("quad.png", {480, 320});
     EXPECT_EQ(at(render(), 470, 325), kRed);
     renderer = SdlRenderer::offscreen();  // the first renderer and its GPU copies go
@@ -369,7 +368,7 @@ TEST_F(RendererTest, TextureOutlivesTheRendererItWasUploadedTo) {
     EXPECT_STREQ(SDL_GetError(), "");
     renderer.reset();
     scene.reset();
-    engine::TextureCache::shared().removeAll();
+    engine::textures().removeAll();
     texture.reset();  // frees its one live GPU copy, nothing twice
 }
 
@@ -406,7 +405,7 @@ TEST_F(RendererTest, FullScreenPicturesAndMirroredOnesLandExactly) {
 class CaptureTest : public RendererTest {};
 
 TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions) {
-    auto& capture = engine::ScreenCapture::shared();
+    auto& capture = engine::capture();
     add("quad.png", {480, 320})->setScale(3);
     int calls = 0;
     bool gotOk = false;
@@ -430,7 +429,7 @@ TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(gotOk);
     EXPECT_EQ(gotPath, expected);
-    const auto evs = engine::Trace::shared().events("capture");
+    const auto evs = engine::trace().events("capture");
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(evs[0]["file"], expected);
     EXPECT_EQ(evs[0]["ok"], true);
@@ -455,7 +454,7 @@ TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions
 }
 
 TEST_F(CaptureTest, UnwritablePathReportsFailureWithOneLogLine) {
-    auto& capture = engine::ScreenCapture::shared();
+    auto& capture = engine::capture();
     bool called = false, gotOk = true;
     capture.request("no/such/folder/shot.png",
                     [&](bool ok, const std::string&) { called = true, gotOk = ok; });
@@ -463,10 +462,10 @@ TEST_F(CaptureTest, UnwritablePathReportsFailureWithOneLogLine) {
     capture.runCompletions();
     EXPECT_TRUE(called);
     EXPECT_FALSE(gotOk);
-    const auto logs = engine::Trace::shared().events("log");
+    const auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("no/such/folder/shot.png"), std::string::npos);
-    const auto evs = engine::Trace::shared().events("capture");
+    const auto evs = engine::trace().events("capture");
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(evs[0]["ok"], false);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/director.h"
+#include "engine/core/engine.h"
 #include "engine/graph/physics.h"
 #include "engine/graph/scene.h"
 
@@ -20,7 +21,6 @@ struct FailingLayer : Layer {
 };
 
 TEST(SceneFactory, BuildsTheLayerAsTheOnlyChildOrYieldsNull) {
-    Director::shared().reset();
     auto scene = makeScene<GoodLayer>(WithPhysics::no);
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->children().size(), 1u);

@@ -159,6 +159,13 @@ TEST(ScriptParse, BadLinesNameTheProblem) {
         {"background now", "background: extra argument 'now' (usage: background)"},
         {"foreground 1", "foreground: extra argument '1'"},
         {"quit 0", "quit: extra argument '0'"},
+        // Tokens are echoed escaped and shortened: a message stays one readable line.
+        {"wait ab\xff\x01"
+         "c",
+         "wait: 'ab\\xFF\\x01c' is not a number of seconds"},
+        {"\xc3\xa9\xc0 1", "unknown command '\xc3\xa9\\xC0'"},
+        {"wait 1234567890123456789012345678901234567890x",
+         "wait: '1234567890123456789012345678901234567890…' is not a number"},
     };
     for (const Case& c : cases) {
         std::string message = errorOf(c.line);
@@ -208,7 +215,7 @@ TEST(ScriptParse, OddBytesAreRefusedNotCrashedOn) {
     text += std::string("wa\0it 1", 7);
     text += "\n\xff\xfe 3\n";
     std::string message = errorOf(text);
-    EXPECT_EQ(message.rfind("t.txt:2: unknown command", 0), 0u) << message;
+    EXPECT_EQ(message, "t.txt:2: unknown command 'wa\\x00it'");
 }
 
 TEST(ScriptParse, CommandWordNamesEveryKind) {

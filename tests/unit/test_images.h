@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/platform/files.h"
 #include "engine/render/surface.h"
 
@@ -52,23 +53,16 @@ inline void writeQuadrants(const fs::path& path, int w, int h) {
 class ImageDir {
 public:
     explicit ImageDir(const std::string& tag)
-        : dir_(fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()))),
-          oldRoot_(engine::Files::shared().resourceRoot()),
-          oldPaths_(engine::Files::shared().searchPaths()),
-          oldWritable_(engine::Files::shared().writableDir()) {
+        : dir_(fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()))) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        engine::Files::shared().setResourceRoot(dir_.string());
-        engine::Files::shared().clearSearchPaths();
-        engine::Files::shared().setWritableDir(dir_.string());
+        engine::files().setResourceRoot(dir_.string());
+        engine::files().clearSearchPaths();
+        engine::files().setWritableDir(dir_.string());
     }
+    // The engine is the test's own (tests/support/fresh_engine.h): only the folder is put away.
     ~ImageDir() {
-        auto& files = engine::Files::shared();
-        files.setResourceRoot(oldRoot_);
-        for (const std::string& p : oldPaths_) files.addSearchPath(p);
-        // The default writable directory is only created when used: do not make it here.
         std::error_code ec;
-        if (fs::is_directory(oldWritable_, ec)) files.setWritableDir(oldWritable_);
         fs::remove_all(dir_, ec);
     }
     const fs::path& path() const { return dir_; }
@@ -76,9 +70,6 @@ public:
 
 private:
     fs::path dir_;
-    std::string oldRoot_;
-    std::vector<std::string> oldPaths_;
-    std::string oldWritable_;
 };
 
 }  // namespace testimg

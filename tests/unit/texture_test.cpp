@@ -1,9 +1,11 @@
 // Textures, the texture cache and sprites, from PNG files written for each test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/content/texture.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/sprite.h"
@@ -21,21 +23,22 @@ class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogQuiet(true);
-        Trace::shared().openMemory();
-        Trace::shared().clear();
-        TextureCache::shared().removeAll();
+        engine::trace().openMemory();
+        engine::trace().clear();
+        engine::textures().removeAll();
         testimg::writeQuadrants(dir / "quad.png", 40, 20);
         std::ofstream(dir / "broken.png") << "not a PNG at all";
     }
     void TearDown() override {
-        TextureCache::shared().removeAll();
-        Trace::shared().close();
+        engine::Texture::setMaxSide(0);
+        engine::textures().removeAll();
+        engine::trace().close();
         engine::setLogQuiet(false);
     }
     // The log lines recorded since the test began.
     std::vector<std::string> logLines() const {
         std::vector<std::string> lines;
-        for (const auto& ev : Trace::shared().events("log")) lines.push_back(ev["msg"]);
+        for (const auto& ev : engine::trace().events("log")) lines.push_back(ev["msg"]);
         return lines;
     }
 
@@ -43,50 +46,50 @@ protected:
 };
 
 TEST_F(TextureTest, CacheLoadsOnceAndReportsPixelSize) {
-    auto a = TextureCache::shared().get("quad.png");
+    auto a = engine::textures().get("quad.png");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->size(), (Size{40, 20}));
     EXPECT_EQ(a->name(), "quad.png");
-    EXPECT_EQ(TextureCache::shared().get("quad.png"), a);
-    EXPECT_EQ(TextureCache::shared().size(), 1u);
+    EXPECT_EQ(engine::textures().get("quad.png"), a);
+    EXPECT_EQ(engine::textures().size(), 1u);
     EXPECT_TRUE(logLines().empty());
 }
 
 TEST_F(TextureTest, MissingOrUndecodableFileGivesNullAndOneLineNamingIt) {
     for (const char* name : {"nowhere.png", "broken.png"}) {
         SCOPED_TRACE(name);
-        Trace::shared().clear();
-        EXPECT_EQ(TextureCache::shared().get(name), nullptr);
+        engine::trace().clear();
+        EXPECT_EQ(engine::textures().get(name), nullptr);
         const auto lines = logLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
     }
-    EXPECT_EQ(TextureCache::shared().size(), 0u);
+    EXPECT_EQ(engine::textures().size(), 0u);
 }
 
 TEST_F(TextureTest, AFileThatAppearsLaterIsFound) {
-    EXPECT_EQ(TextureCache::shared().get("later.png"), nullptr);
+    EXPECT_EQ(engine::textures().get("later.png"), nullptr);
     testimg::writeQuadrants(dir / "later.png", 4, 4);
-    EXPECT_NE(TextureCache::shared().get("later.png"), nullptr);
+    EXPECT_NE(engine::textures().get("later.png"), nullptr);
 }
 
 TEST_F(TextureTest, RemoveAllDropsOnlyTheCachesReferences) {
-    auto held = TextureCache::shared().get("quad.png");
+    auto held = engine::textures().get("quad.png");
     std::weak_ptr<engine::Texture> unheld;
     testimg::writeQuadrants(dir / "other.png", 2, 2);
-    unheld = TextureCache::shared().get("other.png");
+    unheld = engine::textures().get("other.png");
     ASSERT_FALSE(unheld.expired());
 
-    TextureCache::shared().removeAll();
-    EXPECT_EQ(TextureCache::shared().size(), 0u);
+    engine::textures().removeAll();
+    EXPECT_EQ(engine::textures().size(), 0u);
     EXPECT_TRUE(unheld.expired());
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->size(), (Size{40, 20}));
-    EXPECT_NE(TextureCache::shared().get("quad.png"), held);  // loaded afresh
+    EXPECT_NE(engine::textures().get("quad.png"), held);  // loaded afresh
 }
 
 TEST_F(TextureTest, SpriteTakesTheImageSizeAndCentreAnchor) {
-    auto sprite = Sprite::create("quad.png");
+    auto sprite = std::make_unique<Sprite>("quad.png");
     EXPECT_EQ(sprite->contentSize(), (Size{40, 20}));
     EXPECT_EQ(sprite->anchor(), (engine::Vec2{0.5f, 0.5f}));
     EXPECT_EQ(sprite->imageName(), "quad.png");
@@ -99,8 +102,8 @@ TEST_F(TextureTest, SpriteTakesTheImageSizeAndCentreAnchor) {
 TEST_F(TextureTest, SpriteWithMissingImageLogsOnceAndDrawsNothing) {
     auto renderer = engine::SdlRenderer::offscreen();
     ASSERT_NE(renderer, nullptr);
-    auto scene = engine::Node::create();
-    auto* sprite = scene->addChild(Sprite::create("gone.png"));
+    auto scene = std::make_unique<engine::Node>();
+    auto* sprite = scene->addChild(std::make_unique<Sprite>("gone.png"));
     sprite->setPosition({480, 320});
     sprite->setScale(50);
 
@@ -117,6 +120,51 @@ TEST_F(TextureTest, SpriteWithMissingImageLogsOnceAndDrawsNothing) {
     for (int y = 0; y < frame.height(); y += 8)
         for (int x = 0; x < frame.width(); x += 8) ASSERT_EQ(frame.pixel(x, y), testimg::kBlack);
     EXPECT_EQ(logLines().size(), 1u);  // drawing adds no further lines
+}
+
+TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) {
+    // A 31 kB PNG of 16000 x 16000 pixels: decoded it would take 1 GB, twice over while converted.
+    std::filesystem::copy_file(std::string(MINIMART_TEST_DATA) + "/textures/huge.png",
+                               dir / "huge.png");
+    // Only the header, stating the same size: refused for its size, not as undecodable.
+    {
+        std::ifstream in(dir / "huge.png", std::ios::binary);
+        std::string head(33, '\0');
+        in.read(head.data(), 33);
+        std::ofstream(dir / "claims.png", std::ios::binary) << head;
+    }
+    struct Case {
+        const char* file;
+        int maxSide;  // 0: the default
+        bool loads;
+        const char* logged;  // part of the one log line, or "" for none
+    };
+    const Case cases[] = {
+        {"huge.png", 0, false, "16000 x 16000"},
+        {"claims.png", 0, false, "16000 x 16000"},
+        {"quad.png", 39, false, "40 x 20"},
+        {"quad.png", 40, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " with a cap of " + std::to_string(c.maxSide));
+        engine::Texture::setMaxSide(c.maxSide);
+        engine::textures().removeAll();
+        engine::trace().clear();
+        EXPECT_EQ(engine::textures().get(c.file) != nullptr, c.loads);
+        const auto lines = logLines();
+        if (*c.logged == '\0') {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.file), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    }
+    // A sprite of a refused picture is there, empty, drawing nothing.
+    engine::Texture::setMaxSide(0);
+    auto sprite = std::make_unique<Sprite>("huge.png");
+    EXPECT_EQ(sprite->texture(), nullptr);
+    EXPECT_EQ(sprite->contentSize(), (Size{0, 0}));
 }
 
 }  // namespace

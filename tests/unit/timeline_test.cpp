@@ -1,4 +1,5 @@
 #include "engine/content/timeline.h"
+#include "engine/core/engine.h"
 
 #include <cmath>
 #include <fstream>
@@ -42,24 +43,22 @@ class TimelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogQuiet(true);
-        Director::shared().reset();
-        Trace::shared().openMemory();
-        TextureCache::shared().removeAll();
-        Files::shared().addSearchPath(kLayouts);
+        engine::trace().openMemory();
+        engine::textures().removeAll();
+        engine::files().addSearchPath(kLayouts);
         testimg::writeQuadrants(dir / "one.png", 10, 10);
         testimg::writeQuadrants(dir / "two.png", 20, 30);
-        root = Node::create();
+        root = std::make_unique<Node>();
         root->setName("root");
-        a = root->addChild(Sprite::create("one.png"), 0, "a");
-        b = a->addChild(Node::create(), 0, "b");
+        a = root->addChild(std::make_unique<Sprite>("one.png"), 0, "a");
+        b = a->addChild(std::make_unique<Node>(), 0, "b");
         root->onEnter();
     }
     void TearDown() override {
         root.reset();
-        Files::shared().clearSearchPaths();  // the image folder puts back the ones from before
-        TextureCache::shared().removeAll();
-        Director::shared().reset();
-        Trace::shared().close();
+        engine::files().clearSearchPaths();  // the image folder puts back the ones from before
+        engine::textures().removeAll();
+        engine::trace().close();
         setLogQuiet(false);
     }
     // Runs a timeline of `tracks` with one animation "go" of frames start..end on `node`.
@@ -71,11 +70,11 @@ protected:
         return runTimeline(node, std::make_unique<Timeline>(std::move(d)));
     }
     static void frames(int n, double dt = kFloatDt) {
-        for (int i = 0; i < n; ++i) ActionManager::shared().update(dt);
+        for (int i = 0; i < n; ++i) engine::actions().update(dt);
     }
     static std::vector<std::string> logs() {
         std::vector<std::string> out;
-        for (const auto& e : Trace::shared().events("log")) out.push_back(e["msg"]);
+        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
         return out;
     }
     void write(const std::string& name, const std::string& text) const {
@@ -104,7 +103,7 @@ TEST_F(TimelineTest, PlayingOnceEndsExactlyOnTheLastFrameOnTime) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message()
                          << c.fps << " fps, " << c.start << ".." << c.end << ", dt " << dt);
-            root->stopAllActions();
+            root->stopActions();
             Timeline* tl = run(*root, {ruler()}, c.fps, c.start, c.end);
             tl->play("go", false);
             EXPECT_EQ(tl->framePosition(), c.start);  // the first frame is applied at once
@@ -138,7 +137,7 @@ TEST_F(TimelineTest, LoopingWrapsToTheStartKeepingTheLeftover) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, " << c.start << ".." << c.end << ", "
                                         << c.steps << " steps");
-        root->stopAllActions();
+        root->stopActions();
         Timeline* tl = run(*root, {ruler()}, c.fps, c.start, c.end);
         tl->play("go", true);
         frames(c.steps);
@@ -177,7 +176,7 @@ TEST_F(TimelineTest, EachInterpolationShapesTheWayToTheNextKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.interpolation) << " at " << c.frame);
-        root->stopAllActions();
+        root->stopActions();
         Timeline* tl = run(
             *root,
             {Track{"a",
@@ -229,8 +228,8 @@ TEST_F(TimelineTest, VisibilityAndImageAlwaysStep) {
     EXPECT_FALSE(a->isVisible());
     EXPECT_EQ(a->imageName(), "two.png");
     EXPECT_EQ(a->contentSize(), (Size{20, 30}));
-    EXPECT_TRUE(Trace::shared().events("visible").empty());  // engine code: quiet
-    EXPECT_TRUE(Trace::shared().events("move").empty());
+    EXPECT_TRUE(engine::trace().events("visible").empty());  // engine code: quiet
+    EXPECT_TRUE(engine::trace().events("move").empty());
 }
 
 TEST_F(TimelineTest, AnImageIsSetOnlyWhenItChanges) {
@@ -244,9 +243,9 @@ TEST_F(TimelineTest, AnImageIsSetOnlyWhenItChanges) {
 }
 
 TEST_F(TimelineTest, GoingToAFrameAppliesEveryTrackAtOnceAndTraces) {
-    const std::unique_ptr<Node> idle = Node::create();  // not running
-    Node* x = idle->addChild(Node::create(), 0, "x");
-    Node* y = x->addChild(Node::create(), 0, "y");  // below x: found depth first
+    const std::unique_ptr<Node> idle = std::make_unique<Node>();  // not running
+    Node* x = idle->addChild(std::make_unique<Node>(), 0, "x");
+    Node* y = x->addChild(std::make_unique<Node>(), 0, "y");  // below x: found depth first
     Timeline* tl = run(
         *idle, {Track{"x", TrackProperty::position, {key(0, Vec2{0, 0}), key(20, Vec2{20, 40})}},
                 Track{"y", TrackProperty::scale, {key(0, Vec2{1, 1}), key(20, Vec2{3, 3})}},
@@ -260,7 +259,7 @@ TEST_F(TimelineTest, GoingToAFrameAppliesEveryTrackAtOnceAndTraces) {
     EXPECT_FLOAT_EQ(x->opacity(), 0.5f);
     EXPECT_FALSE(tl->isPlaying());
     EXPECT_EQ(tl->currentFrame(), 10);
-    const auto evs = Trace::shared().events("frame");
+    const auto evs = engine::trace().events("frame");
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(evs[0]["timeline"], "scene.csb");
     EXPECT_EQ(evs[0]["frame"], 10);
@@ -307,7 +306,7 @@ TEST_F(TimelineTest, PlayTracesStartsAtTheFirstFrameAndReplacesTheOneThatRan) {
     ASSERT_TRUE(tl->currentAnimation());
     EXPECT_EQ(tl->currentAnimation()->name, "out");
 
-    const auto evs = Trace::shared().events("anim");
+    const auto evs = engine::trace().events("anim");
     ASSERT_EQ(evs.size(), 2u);
     EXPECT_EQ(
         evs[0],
@@ -322,12 +321,12 @@ TEST_F(TimelineTest, AnUnknownAnimationLogsAndChangesNothing) {
     tl->play("go", true);
     frames(4);
     const double at = tl->framePosition();
-    Trace::shared().clear();
+    engine::trace().clear();
     tl->play("nope", false);
     EXPECT_EQ(tl->framePosition(), at);
     EXPECT_TRUE(tl->isPlaying());
     EXPECT_EQ(tl->currentAnimation()->name, "go");
-    EXPECT_TRUE(Trace::shared().events("anim").empty());
+    EXPECT_TRUE(engine::trace().events("anim").empty());
     const std::vector<std::string> lines = logs();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("scene.csb"), std::string::npos) << lines[0];
@@ -337,8 +336,8 @@ TEST_F(TimelineTest, AnUnknownAnimationLogsAndChangesNothing) {
 // ---- a timeline is an action of its node ----
 
 TEST_F(TimelineTest, WaitsWhileItsNodeIsNotRunningAndGoesWithIt) {
-    auto owner = Node::create();
-    Node* target = owner->addChild(Node::create(), 0, "a");
+    auto owner = std::make_unique<Node>();
+    Node* target = owner->addChild(std::make_unique<Node>(), 0, "a");
     Timeline* tl = run(*owner, {ruler()});
     tl->play("go", false);
     frames(10);
@@ -351,9 +350,9 @@ TEST_F(TimelineTest, WaitsWhileItsNodeIsNotRunningAndGoesWithIt) {
     target->removeFromParent();
     Node::collectRemoved();
     frames(5);
-    EXPECT_EQ(ActionManager::shared().countFor(owner.get()), 1u);
+    EXPECT_EQ(engine::actions().countFor(owner.get()), 1u);
     owner.reset();
-    EXPECT_EQ(ActionManager::shared().size(), 0u);
+    EXPECT_EQ(engine::actions().size(), 0u);
     frames(5);
 }
 
@@ -394,7 +393,7 @@ TEST_F(TimelineTest, LoadsTheTimelineOfADocumentAndRunsItOnItsTree) {
     EXPECT_EQ(star->scaleX(), 1);
     EXPECT_EQ(star->imageName(), "two.png");
     EXPECT_EQ(tree->rotation(), 90);
-    EXPECT_EQ(Trace::shared().events("frame")[0]["timeline"], "anim.csb");
+    EXPECT_EQ(engine::trace().events("frame")[0]["timeline"], "anim.csb");
 }
 
 TEST_F(TimelineTest, MissingTimelinesAreEmptyAndHarmless) {
@@ -522,7 +521,7 @@ TEST_F(TimelineTest, BadTimelinePartsLogOneLineAndTheRestLoads) {
     for (const auto& [what, timeline, check] : cases) {
         SCOPED_TRACE(what);
         write("case.csb", R"({"root": {"name": "r"}, "timeline": )" + timeline + "}");
-        Trace::shared().clear();
+        engine::trace().clear();
         const TimelineData d = loadTimelineData("case.csb");
         EXPECT_EQ(d.file, "case.csb");
         check(d);
@@ -534,7 +533,7 @@ TEST_F(TimelineTest, BadTimelinePartsLogOneLineAndTheRestLoads) {
     for (const char* text : {"", "{\"timeline\": {\"fps\": 30", "nonsense"}) {
         SCOPED_TRACE(text);
         write("case.csb", text);
-        Trace::shared().clear();
+        engine::trace().clear();
         EXPECT_EQ(loadTimelineData("case.csb").frameCount, 0);
         EXPECT_EQ(logs().size(), 1u);
     }

@@ -1,4 +1,5 @@
 #include "engine/platform/url_opener.h"
+#include "engine/core/engine.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -50,10 +51,10 @@ class UrlOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogQuiet(true);
-        engine::Trace::shared().openMemory();
+        engine::trace().openMemory();
     }
     void TearDown() override {
-        engine::Trace::shared().close();
+        engine::trace().close();
         engine::setLogQuiet(false);
     }
     engine::UrlOpener opener;  // headless by default
@@ -63,11 +64,11 @@ TEST_F(UrlOpenerTest, HeadlessTracesEveryCallAndLogsRefusals) {
     ASSERT_TRUE(opener.headless());
     EXPECT_TRUE(opener.openUrl("https://example.org/a"));
     EXPECT_FALSE(opener.openUrl("market://details?id=x"));
-    auto urls = engine::Trace::shared().events("url");
+    auto urls = engine::trace().events("url");
     ASSERT_EQ(urls.size(), 2u);
     EXPECT_EQ(urls[0]["url"], "https://example.org/a");
     EXPECT_EQ(urls[1]["url"], "market://details?id=x");
-    auto logs = engine::Trace::shared().events("log");
+    auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("market://details?id=x"), std::string::npos);
 }
@@ -157,21 +158,21 @@ TEST_F(UrlOpenerDesktopTest, PassesTheAddressAsOneArgumentWithoutAShell) {
         if (children != 0) std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(children, 0);
-    EXPECT_EQ(engine::Trace::shared().events("url").size(), 1u);
+    EXPECT_EQ(engine::trace().events("url").size(), 1u);
 }
 
 TEST_F(UrlOpenerDesktopTest, RefusedAddressStartsNothing) {
     EXPECT_FALSE(opener.openUrl("file:///etc/passwd"));
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(fs::exists(dir / "args"));
-    EXPECT_EQ(engine::Trace::shared().events("url").size(), 1u);
-    EXPECT_EQ(engine::Trace::shared().events("log").size(), 1u);
+    EXPECT_EQ(engine::trace().events("url").size(), 1u);
+    EXPECT_EQ(engine::trace().events("log").size(), 1u);
 }
 
 TEST_F(UrlOpenerDesktopTest, MissingOpenerReturnsFalseAndLogs) {
     setenv("PATH", (dir / "empty").string().c_str(), 1);
     EXPECT_FALSE(opener.openUrl("https://example.org/"));
-    auto logs = engine::Trace::shared().events("log");
+    auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("xdg-open"), std::string::npos);
 }

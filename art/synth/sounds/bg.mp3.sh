@@ -65,4 +65,6 @@ for _ in "${roots[@]}"; do
 done
 sox -R "${drums[@]}" drums.wav
 
-sox -R -m -v 0.55 lead.wav -v 0.5 bass.wav -v 0.3 drums.wav "$OUT" trim 0 "$((16 * 8 * eighth))s" lowpass 9000 norm -3
+# Peaks at -14 dBFS put the loop near -28 LUFS, about 10 dB under the voice lines (levelled to about
+# -17 LUFS by art/bake), so a child hears every word over the music; art/measure-voices checks it.
+sox -R -m -v 0.55 lead.wav -v 0.5 bass.wav -v 0.3 drums.wav "$OUT" trim 0 "$((16 * 8 * eighth))s" lowpass 9000 norm -14

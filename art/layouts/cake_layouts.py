@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""Writes the layout of the cake decorating activity (format: docs/layout.md).
+
+    python3 art/layouts/cake_layouts.py     # rewrites the file below; commit it with this script
+
+  assets/scenes/cakeMakingLevel3.csb   the kitchen, the cake on its stand, the girl and the teddy,
+                                       the three category buttons and the sliding grid
+
+What the game relies on:
+  - The root is the screen (the game adds it at (0, 0) unscaled): 960 x 640, origin bottom-left.
+  - "item0", "item1", "item2", the category buttons (cakes, icings, toppings), are direct children of
+    the root; the game tests their boxes in the root's space.
+  - The decoration targets are sprites in the group "cake" (placed at the origin, so their world
+    position is their position), each anchored in its middle:
+        cakeUpperPart  the cake on the stand; shows cakeMaking/1/1.png at the start
+        cream          the icing; hidden at the start (the game shows it when one is chosen)
+        decor2         the big topping in the middle of the top; hidden at the start
+        decor3..decor8 six small toppings round the rim, visible from the start and showing
+                       cakeMaking/blank.png (nothing) until the game gives them cakeMaking/3/1..6.png
+    Each category's pictures share one size and are drawn for their target's place
+    (art/images/scenes/cakeMaking/cake_geometry.py), so any picture sits right on the cake.
+  - "grid" (a plain node, 94 x 340, anchor (0.5, 0.4)) starts at (-118, 364), out of sight, like the
+    place the game slides it back to; shown at (118, 364). Its children: the panel, "gridbtn0" (page
+    forward, an arrow down, below the fourth cell) and "gridbtn1" (page back, an arrow up, above the
+    first cell); the game adds the thumbnails at the cells (47, 297), (47, 222), (47, 145), (47, 69).
+  - Timeline (30 fps):
+        charactersIn [0, 30]    the girl walks in from the left, the teddy pops up on the worktop
+        btnsIn       [31, 60]   the three category buttons pop up one after another (scale 0 before)
+        btnsBlink    [61, 106]  looped: each category button in turn swells and wiggles; the loop
+                                starts and ends with all three at rest
+    Only the girl, the teddy and the category buttons are keyed (position of the girl, scale of the
+    teddy, scale and rotation of the buttons). Nothing the game moves, shows or re-pictures is keyed
+    (the grid, its buttons, the targets), and no visibility at all: the looping btnsBlink applies
+    every track each frame, and must not undo the snapshot's hiding of the buttons.
+
+The script checks its own output (ranges, keyed nodes, poses, controls apart and out of reach) and
+stops with a message if a change breaks one of those. Running it again gives the same bytes.
+"""
+
+import math
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "art", "images", "scenes", "cakeMaking"))
+import cake_geometry as geo  # noqa: E402
+import layoutdoc  # noqa: E402
+from layoutdoc import key, sprite, track  # noqa: E402
+from preview_layout import value_at  # noqa: E402
+
+FILE = "cakeMakingLevel3.csb"
+FPS = 30
+W, H = 960, 640
+
+CHARACTERS_IN = (0, 30)
+BTNS_IN = (31, 60)
+BTNS_BLINK = (61, 106)
+
+ITEMS = [(875, 505), (875, 380), (875, 255)]  # item0 cakes, item1 icings, item2 toppings
+GIRL_FROM, GIRL_AT = (-90, 24), (240, 24)
+GIRL_ARRIVES = 24
+BEAR_AT = (725, 266)
+
+GRID_SIZE, GRID_ANCHOR = (94, 340), (0.5, 0.4)
+GRID_SHOWN, GRID_HIDDEN = (118, 364), (-118, 364)
+CELLS = [(47, 297), (47, 222), (47, 145), (47, 69)]
+THUMB = 68
+PAGE_FORWARD_AT, PAGE_BACK_AT = (47, 2), (47, 368)
+PANEL_AT = (47, 186)
+
+# Controls the game places in code: (centre, picture), and the largest a category button grows.
+CODE_BUTTONS = {"next": ((870, 65), "misc/next.png"), "home": ((65, 45), "misc/home.png"),
+                "sound": ((785, 65), "misc/soundOn.png"), "capture": ((65, 110), "misc/capture.png")}
+BLINK_SCALE = 1.12
+
+
+def png_size(rel):
+    with open(os.path.join(layoutdoc.ASSETS, rel), "rb") as f:
+        return struct.unpack(">II", f.read(24)[16:24])
+
+
+def fail(what):
+    sys.exit("cake_layouts: " + what)
+
+
+def cubic_out(t):
+    t = max(0.0, min(1.0, t))
+    return 1 - (1 - t) ** 3
+
+
+# ---- nodes ----
+
+def targets():
+    kids = [sprite("stand", "cakeMaking/stand.png", geo.STAND_AT, z=0),
+            sprite("cakeUpperPart", "cakeMaking/1/1.png", geo.BODY_AT, z=1),
+            sprite("cream", "cakeMaking/2/1.png", geo.CREAM_AT, z=2, visible=False)]
+    for name, (angle, scale) in geo.RING.items():
+        behind = math.sin(math.radians(angle)) > 0.1
+        kids.append(sprite(name, "cakeMaking/blank.png", ring_at(angle, scale), scale=scale, z=3 if behind else 5))
+    kids.append(sprite("decor2", "cakeMaking/3/1.png", geo.DECOR2_AT, z=4, visible=False))
+    return kids
+
+
+def ring_at(angle, scale):
+    a = math.radians(angle)
+    return (geo.CX + geo.RING_RX * math.cos(a), geo.TOP_Y + geo.RING_RY * math.sin(a) + geo.BASE_LIFT * scale)
+
+
+def children():
+    grid = {"name": "grid", "position": list(GRID_HIDDEN), "size": list(GRID_SIZE), "anchor": list(GRID_ANCHOR),
+            "z": 4, "children": [
+                sprite("gridBg", "cakeMaking/panel.png", PANEL_AT, z=0),
+                sprite("gridbtn0", "cakeMaking/pageDown.png", PAGE_FORWARD_AT, z=1),
+                sprite("gridbtn1", "cakeMaking/pageUp.png", PAGE_BACK_AT, z=1)]}
+    kids = [sprite("bg", "cakeMaking/bg.png", (0, 0), anchor=[0, 0], z=0),
+            sprite("bear", "cakeMaking/bear.png", BEAR_AT, anchor=[0.5, 0], scale=0, z=1),
+            {"name": "cake", "position": [0, 0], "z": 2, "children": targets()},
+            sprite("girl", "shopping/girl.png", GIRL_FROM, anchor=[0.5, 0], z=3)]
+    for c, at in enumerate(ITEMS):
+        kids.append(sprite("item%d" % c, "cakeMaking/item%d.png" % c, at, scale=0, z=3))
+    kids.append(grid)
+    return kids
+
+
+# ---- timeline ----
+
+def girl_track():
+    keys = []
+    for f in range(0, GIRL_ARRIVES + 1, 2):
+        u = f / GIRL_ARRIVES
+        x = GIRL_FROM[0] + (GIRL_AT[0] - GIRL_FROM[0]) * cubic_out(u)
+        hop = 7 * abs(math.sin(math.pi * f / 6)) * (1 - u * u)
+        keys.append(key(f, [x, GIRL_AT[1] + hop]))
+    return track("girl", "position", keys)
+
+
+def tracks():
+    t = [girl_track(),
+         track("bear", "scale", [key(8, 0, "cubicOut"), key(20, 1.15, "cubicInOut"), key(CHARACTERS_IN[1], 1)])]
+    for c in range(3):
+        a = BTNS_IN[0] + 6 * c
+        b = BTNS_BLINK[0] + 15 * c
+        t.append(track("item%d" % c, "scale", [
+            key(a, 0, "cubicOut"), key(a + 10, 1.15, "cubicInOut"), key(a + 16, 1, "step"),
+            key(b, 1, "cubicInOut"), key(b + 7, BLINK_SCALE, "cubicInOut"), key(b + 14, 1)]))
+        t.append(track("item%d" % c, "rotation", [
+            key(b, 0, "cubicInOut"), key(b + 4, -7, "cubicInOut"), key(b + 9, 7, "cubicInOut"), key(b + 14, 0)]))
+    return t
+
+
+def document():
+    doc = {
+        "version": 1,
+        "root": {"name": "cakeMakingRoot", "size": [W, H], "children": children()},
+        "timeline": {"fps": FPS, "frames": BTNS_BLINK[1] + 1,
+                     "animations": [{"name": "charactersIn", "start": CHARACTERS_IN[0], "end": CHARACTERS_IN[1]},
+                                    {"name": "btnsIn", "start": BTNS_IN[0], "end": BTNS_IN[1]},
+                                    {"name": "btnsBlink", "start": BTNS_BLINK[0], "end": BTNS_BLINK[1]}],
+                     "tracks": tracks()},
+    }
+    verify(doc)
+    return doc
+
+
+# ---- checks of the output ----
+
+def verify(doc):
+    tl = doc["timeline"]
+    nodes = {}
+
+    def walk(n, parent):
+        nodes[n["name"]] = (n, parent)
+        for c in n.get("children", []):
+            walk(c, n)
+    walk(doc["root"], None)
+
+    def at(name, prop, frame, default):
+        for tr in tl["tracks"]:
+            if tr["node"] == name and tr["property"] == prop:
+                return value_at(tr, frame)
+        return default
+
+    # Ranges in bounds, in order, not overlapping.
+    ranges = [(a["start"], a["end"]) for a in tl["animations"]]
+    for (a0, a1), (b0, b1) in zip(ranges, ranges[1:]):
+        if not (a0 <= a1 < b0 <= b1):
+            fail("animation ranges %s and %s overlap or are out of order" % ((a0, a1), (b0, b1)))
+    if ranges[-1][1] >= tl["frames"]:
+        fail("an animation runs past the timeline's %d frames" % tl["frames"])
+
+    # Only what the animations are about is keyed, and never visibility.
+    allowed = {("girl", "position"), ("bear", "scale")} | {("item%d" % c, p) for c in range(3)
+                                                          for p in ("scale", "rotation")}
+    for tr in tl["tracks"]:
+        if (tr["node"], tr["property"]) not in allowed:
+            fail("%s's %s is keyed, but the game owns it" % (tr["node"], tr["property"]))
+        if tr["node"] not in nodes:
+            fail("a track keys the missing node %s" % tr["node"])
+        if any(k["frame"] >= tl["frames"] for k in tr["keys"]):
+            fail("a key of %s lies past the end" % tr["node"])
+
+    # Poses: frame 0 before anything came in; each animation's end where the next one starts from.
+    girl_w = png_size("scenes/shopping/girl.png")[0]
+    if at("girl", "position", 0, None)[0] + girl_w / 2 > 0:
+        fail("the girl can be seen at frame 0")
+    if at("girl", "position", CHARACTERS_IN[1], None) != list(GIRL_AT):
+        fail("the girl is not in her place when charactersIn ends")
+    if at("bear", "scale", 0, 1) != 0 or at("bear", "scale", CHARACTERS_IN[1], 0) != 1:
+        fail("the teddy must pop from nothing to full size in charactersIn")
+    for c in range(3):
+        name = "item%d" % c
+        if at(name, "scale", 0, 1) != 0 or at(name, "scale", BTNS_IN[0], 1) != 0:
+            fail("%s must be of no size until btnsIn" % name)
+        for f in (BTNS_IN[1], BTNS_BLINK[0], BTNS_BLINK[1]):
+            if at(name, "scale", f, 0) != 1 or at(name, "rotation", f, 0) != 0:
+                fail("%s is not at rest at frame %d" % (name, f))
+
+    # Targets: anchored in the middle, pictures of their category's size, toppings on the icing.
+    for name, image, size in (("cakeUpperPart", "1", geo.BODY_SIZE), ("cream", "2", geo.CREAM_SIZE),
+                              ("decor2", "3", (geo.TOPPING_SIZE,) * 2)):
+        for n in range(1, 13):
+            if tuple(png_size("scenes/cakeMaking/%s/%d.png" % (image, n))) != tuple(size):
+                fail("cakeMaking/%s/%d.png is not %s" % (image, n, size))
+        if nodes[name][0].get("anchor", [0.5, 0.5]) != [0.5, 0.5]:
+            fail("%s must be anchored in its middle" % name)
+    for name, (angle, scale) in geo.RING.items():
+        x, y = ring_at(angle, scale)
+        base = (x - geo.CX, y - scale * geo.BASE_LIFT - geo.TOP_Y)
+        half = scale * geo.TOPPING_SIZE * 0.42
+        if ((abs(base[0]) + half) / geo.RX) ** 2 + (base[1] / geo.RY) ** 2 > 1:
+            fail("%s does not stand on the top of the cake" % name)
+
+    # Controls apart: the category buttons (one swollen at a time), the buttons placed in code, and
+    # with the grid shown its buttons and thumbnails.
+    def box(centre, size, scale=1.0):
+        w, h = size[0] * scale, size[1] * scale
+        return (centre[0] - w / 2, centre[1] - h / 2, centre[0] + w / 2, centre[1] + h / 2)
+
+    def overlap(a, b):
+        return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+    def grid_box(grid_at, local, size):
+        ox = grid_at[0] - GRID_ANCHOR[0] * GRID_SIZE[0]
+        oy = grid_at[1] - GRID_ANCHOR[1] * GRID_SIZE[1]
+        return box((ox + local[0], oy + local[1]), size)
+
+    controls = {name: box(c, png_size(p)) for name, (c, p) in CODE_BUTTONS.items()}
+    item_size = png_size("scenes/cakeMaking/item0.png")
+    for c, centre in enumerate(ITEMS):
+        controls["item%d" % c] = box(centre, item_size, BLINK_SCALE)
+    page = png_size("scenes/cakeMaking/pageUp.png")
+    controls["gridbtn0"] = grid_box(GRID_SHOWN, PAGE_FORWARD_AT, page)
+    controls["gridbtn1"] = grid_box(GRID_SHOWN, PAGE_BACK_AT, page)
+    for k, cell in enumerate(CELLS):
+        controls["cell%d" % k] = grid_box(GRID_SHOWN, cell, (THUMB, THUMB))
+    names = sorted(controls)
+    for i, a in enumerate(names):
+        for b in names[i + 1:]:
+            if {a, b} == {"home", "capture"}:
+                continue  # both placed by the game at its own positions
+            if a.startswith("item") and b.startswith("item"):
+                pa = box(ITEMS[int(a[4])], item_size)  # only one swells at a time
+                if overlap(pa, controls[b]) and overlap(controls[a], box(ITEMS[int(b[4])], item_size)):
+                    fail("%s and %s overlap" % (a, b))
+                continue
+            if overlap(controls[a], controls[b]):
+                fail("%s and %s overlap" % (a, b))
+        if not (0 <= controls[a][0] and controls[a][2] <= W and 0 <= controls[a][1] and controls[a][3] <= H):
+            fail("%s is not wholly on the screen" % a)
+    # With the grid where it starts and where it slides back to, nothing of it can be touched.
+    for grid_at in (tuple(nodes["grid"][0]["position"]), GRID_HIDDEN):
+        for local, size in [(PAGE_FORWARD_AT, page), (PAGE_BACK_AT, page), (PANEL_AT, png_size(
+                "scenes/cakeMaking/panel.png"))] + [(c, (THUMB, THUMB)) for c in CELLS]:
+            if grid_box(grid_at, local, size)[2] >= 0:
+                fail("part of the grid can be seen or touched at %s" % (grid_at,))
+
+
+if __name__ == "__main__":
+    layoutdoc.write(os.path.join("scenes", FILE), document(), places=3)

@@ -1,0 +1,105 @@
+// Engine: the one object that owns every service of the engine layer, and the way code reaches
+// them.
+//
+//   engine::Engine engine({.name = "Minimart"});   // builds the services in a fixed order
+//   engine::director().runWithScene(std::move(first));
+//   ...                                            // leaving the scope tears them down in reverse
+//
+// Order. Built: trace, files, store, audio, textures, events, actions, scheduler, capture, URL
+// opener, Java bridge, scene registry, director. Torn down in the reverse order, so the director's
+// scenes go first and their nodes still find the dispatcher, the action manager and the scheduler
+// to leave. No service has a reset of its own: a test makes a fresh engine.
+//
+// Reaching the services. The free functions below (engine::director(), engine::store(), ...) are
+// the one way game and engine code reach a service: they answer the engine that is alive. Calling
+// one while no engine is alive is a programmer's mistake (it aborts with a message). One engine
+// lives at a time; making a second while one is alive is a mistake too. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class ActionManager;
+class AudioEngine;
+class Director;
+class EventDispatcher;
+class Files;
+class JavaBridge;
+class KeyValueStore;
+class SceneRegistry;
+class Scheduler;
+class ScreenCapture;
+class TextureCache;
+class Trace;
+class UrlOpener;
+
+// What the application tells the engine about itself; the engine spells no product name.
+struct EngineSettings {
+    std::string name = "game";                      // log prefix and data folder name
+    std::string windowTitle = "game";               // the desktop window's title
+    std::string javaActivityClass = "AppActivity";  // JNI name of the app's Java activity
+};
+
+class Engine {
+public:
+    explicit Engine(EngineSettings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine that is alive, or null (log lines made before or after one only reach stderr).
+    static Engine* current();
+
+    const EngineSettings& settings() const { return settings_; }
+
+    Trace& trace() { return *trace_; }
+    Files& files() { return *files_; }
+    KeyValueStore& store() { return *store_; }
+    AudioEngine& audio() { return *audio_; }
+    TextureCache& textures() { return *textures_; }
+    EventDispatcher& events() { return *events_; }
+    ActionManager& actions() { return *actions_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    ScreenCapture& capture() { return *capture_; }
+    UrlOpener& urlOpener() { return *urlOpener_; }
+    JavaBridge& javaBridge() { return *javaBridge_; }
+    SceneRegistry& sceneRegistry() { return *sceneRegistry_; }
+    Director& director() { return *director_; }
+
+private:
+    EngineSettings settings_;
+    // In the order they are built; members are destroyed in the reverse order of declaration.
+    std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Files> files_;
+    std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<AudioEngine> audio_;
+    std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<EventDispatcher> events_;
+    std::unique_ptr<ActionManager> actions_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<ScreenCapture> capture_;
+    std::unique_ptr<UrlOpener> urlOpener_;
+    std::unique_ptr<JavaBridge> javaBridge_;
+    std::unique_ptr<SceneRegistry> sceneRegistry_;
+    std::unique_ptr<Director> director_;
+};
+
+// ---- the services of the engine that is alive ----
+Engine& theEngine();
+Trace& trace();
+Files& files();
+KeyValueStore& store();
+AudioEngine& audio();
+TextureCache& textures();
+EventDispatcher& events();
+ActionManager& actions();
+Scheduler& scheduler();
+ScreenCapture& capture();
+UrlOpener& urlOpener();
+JavaBridge& javaBridge();
+SceneRegistry& sceneRegistry();
+Director& director();
+
+}  // namespace engine
