@@ -1,21 +1,23 @@
 #include "engine/platform/kv_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/platform/kv_salvage.h"
 
 namespace engine {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // One table; the type is kept beside the value because SQLite's own column types cannot tell a
 // boolean from an integer. WITHOUT ROWID: the key is the only way rows are ever looked up.
@@ -49,33 +51,21 @@ bool isDamage(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-// `<file>.corrupt-<unix-time>`, with a counter when that name is taken (two in one second).
-fs::path asideName(const std::string& file) {
-    std::string base =
-        file + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    fs::path candidate = base;
-    std::error_code ec;
-    for (int n = 1; fs::exists(candidate, ec) || fs::is_symlink(candidate, ec); ++n) {
-        candidate = base + "-" + std::to_string(n);
+// Why no new file can be made beside `file` (errno's text), or "" when one can: a real attempt,
+// since permissions alone do not tell (root writes through them, a read-only mount refuses all).
+std::string folderUnwritable(const std::string& file) {
+    std::string probe = file + ".write-test-" + std::to_string(static_cast<long>(getpid()));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return "";
+        }
+        // Left behind by a killed run with the same process id.
+        if (errno != EEXIST || ::unlink(probe.c_str()) != 0) break;
     }
-    return candidate;
-}
-
-// Renames the damaged file and its journal files (a stale journal must not be replayed into the
-// fresh store). Empty path when the file itself could not be renamed.
-fs::path moveAside(const std::string& file, std::string& why) {
-    fs::path aside = asideName(file);
-    std::error_code ec;
-    fs::rename(file, aside, ec);
-    if (ec) {
-        why = ec.message();
-        return {};
-    }
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        fs::path side = file + suffix;
-        if (fs::exists(side, ec)) fs::rename(side, aside.string() + suffix, ec);
-    }
-    return aside;
+    return std::strerror(errno);
 }
 
 }  // namespace
@@ -91,43 +81,94 @@ KeyValueStore::~KeyValueStore() {
 bool KeyValueStore::open(const std::string& file, const KeyValueStoreSettings& settings) {
     detach();
     settings_ = settings;
+    file_ = file;
+    // Asked first: a folder that takes no new file can neither hold a journal (so no write can
+    // commit) nor take a damaged file's replacement.
+    const std::string folderWhy = folderUnwritable(file);
     std::string why;
-    OpenResult result = attach(file, why);
+    const OpenResult result = attach(file, why);
     if (result == OpenResult::Ok) {
-        file_ = file;
-        return true;
-    }
-    if (result == OpenResult::NotAStore) {
-        detach();
-        std::string moveWhy;
-        fs::path aside = moveAside(file, moveWhy);
-        if (aside.empty()) {
-            log("key-value store %s is not a readable database (%s) and cannot be moved "
-                "aside (%s); using an in-memory store",
-                file.c_str(), why.c_str(), moveWhy.c_str());
-            useMemory();
+        if (!folderWhy.empty()) {
+            log("key-value store %s: its folder is read-only (%s); stored keys are read, but no "
+                "write can be kept this run",
+                name(), folderWhy.c_str());
             return false;
         }
-        std::string freshWhy;
-        if (attach(file, freshWhy) == OpenResult::Ok) {
-            file_ = file;
-            log("key-value store %s is not a readable database (%s); kept it as %s and started a "
-                "fresh store",
-                file.c_str(), why.c_str(), aside.c_str());
-            return true;
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            log("key-value store %s is read-only; stored keys are read, but no write can be kept "
+                "this run",
+                name());
+            return false;
         }
-        detach();
-        log("key-value store %s is not a readable database (%s); kept it as %s, but a fresh store "
-            "cannot be made (%s); using an in-memory store",
-            file.c_str(), why.c_str(), aside.c_str(), freshWhy.c_str());
-        useMemory();
-        return false;
+        return true;
     }
     detach();
-    log("key-value store %s cannot be opened (%s); using an in-memory store", file.c_str(),
-        why.c_str());
-    useMemory();
+    if (result == OpenResult::NotAStore && folderWhy.empty()) return replaceDamaged(why);
+    if (result == OpenResult::Locked) {
+        log("key-value store %s is locked by another process (%s, still after %d ms); no key can "
+            "be read or kept this run",
+            name(), why.c_str(), settings_.openWaitMs);
+    } else if (!folderWhy.empty()) {
+        log("key-value store %s cannot be opened: its folder is not writable (%s); no key can be "
+            "read or kept this run",
+            name(), folderWhy.c_str());
+    } else {
+        log("key-value store %s cannot be opened (%s); no key can be read or kept this run", name(),
+            why.c_str());
+    }
     return false;
+}
+
+bool KeyValueStore::replaceDamaged(const std::string& why) {
+    // Read before the rename: whatever a scan still reaches goes into the fresh store.
+    std::vector<kv::Row> rows = kv::readableRows(file_);
+    std::string moveWhy;
+    std::filesystem::path aside = kv::moveAside(file_, moveWhy);
+    if (aside.empty()) {
+        log("key-value store %s is not a readable database (%s) and cannot be moved aside (%s); "
+            "no key can be read or kept this run",
+            name(), why.c_str(), moveWhy.c_str());
+        return false;
+    }
+    std::string freshWhy;
+    if (attach(file_, freshWhy) != OpenResult::Ok) {
+        detach();
+        log("key-value store %s is not a readable database (%s); kept it as %s, but a fresh store "
+            "cannot be made (%s); no key can be read or kept this run",
+            name(), why.c_str(), aside.c_str(), freshWhy.c_str());
+        return false;
+    }
+    // One transaction: the carried keys arrive together or not at all (the file set aside still
+    // holds them).
+    size_t carried = 0;
+    std::string carryWhy;
+    if (!rows.empty()) {
+        bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const auto& row : rows) {
+            if (!ok) break;
+            Type type = row.type == "bool"  ? Type::Bool
+                        : row.type == "int" ? Type::Int
+                                            : Type::String;
+            ok = step(row.key, type, row.number, type == Type::String ? &row.text : nullptr);
+        }
+        if (ok) ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (ok) {
+            carried = rows.size();
+        } else {
+            carryWhy = sqlite3_errmsg(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    if (carryWhy.empty()) {
+        log("key-value store %s is not a readable database (%s); kept it as %s and started a "
+            "fresh store with the %zu keys still readable",
+            name(), why.c_str(), aside.c_str(), carried);
+    } else {
+        log("key-value store %s is not a readable database (%s); kept it as %s and started a "
+            "fresh store, but the %zu keys still readable could not be carried into it (%s)",
+            name(), why.c_str(), aside.c_str(), rows.size(), carryWhy.c_str());
+    }
+    return true;
 }
 
 void KeyValueStore::close() {
@@ -141,11 +182,18 @@ KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::st
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](int code) {
         why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        if (db_ != nullptr && (code & 0xff) == SQLITE_CANTOPEN && sqlite3_system_errno(db_) != 0) {
+            why += std::string(": ") + std::strerror(sqlite3_system_errno(db_));
+        }
+        int primary = code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return OpenResult::Locked;
         return isDamage(code) ? OpenResult::NotAStore : OpenResult::Unusable;
     };
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    // SQLite's busy handler retries a lock held by another process until this much time has
+    // passed; a store still locked then is given up for the run (see open()).
+    sqlite3_busy_timeout(db_, settings_.openWaitMs);
 
     // SQLite reads the file lazily: a check is the first read, and it finds a garbage header as
     // well as damaged pages behind a good one. A new (empty) file passes.
@@ -186,9 +234,7 @@ KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::st
         return (rc & 0xff) == SQLITE_ERROR || isDamage(rc) ? OpenResult::NotAStore
                                                            : OpenResult::Unusable;
     }
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-        log("key-value store %s is read-only; writes will be dropped", path.c_str());
-    }
+    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
     return OpenResult::Ok;
 }
 
@@ -200,10 +246,10 @@ void KeyValueStore::detach() {
     // close_v2 cannot fail for a busy connection: statements are finalised above.
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    file_.clear();
 }
 
 void KeyValueStore::useMemory() {
+    file_.clear();
     std::string why;
     if (attach(":memory:", why) != OpenResult::Ok) {
         // Only when memory itself runs out; reads then return defaults and writes log.
@@ -265,12 +311,8 @@ std::string KeyValueStore::getString(const std::string& key, const std::string& 
     return v;
 }
 
-void KeyValueStore::write(const std::string& key, Type type, int32_t number,
-                          const std::string* text) {
-    if (upsert_ == nullptr) {
-        log("key-value store %s: cannot write key \"%s\": no store", name(), key.c_str());
-        return;
-    }
+bool KeyValueStore::step(const std::string& key, Type type, int32_t number,
+                         const std::string* text) {
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(upsert_, 2, typeName(static_cast<int>(type)), -1, SQLITE_STATIC);
     if (text != nullptr) {
@@ -280,27 +322,44 @@ void KeyValueStore::write(const std::string& key, Type type, int32_t number,
         sqlite3_bind_int(upsert_, 3, number);
     }
     int rc = sqlite3_step(upsert_);
-    if (rc != SQLITE_DONE) {
-        log("key-value store %s: cannot write key \"%s\": %s", name(), key.c_str(),
-            sqlite3_errmsg(db_));
-    }
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
+    return rc == SQLITE_DONE;
 }
 
+bool KeyValueStore::write(const std::string& key, Type type, int32_t number,
+                          const std::string* text) {
+    if (upsert_ == nullptr) {
+        log("key-value store %s: key \"%s\" not stored: the store could not be opened", name(),
+            key.c_str());
+        return false;
+    }
+    if (!step(key, type, number, text)) {
+        log("key-value store %s: key \"%s\" not stored: %s", name(), key.c_str(),
+            sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+// Traced only once the write has returned committed: a trace line then always means a value the
+// store holds, even when the process is killed right after (the trace flushes each line).
 void KeyValueStore::setBool(const std::string& key, bool v) {
-    engine::trace().emit("store", {{"key", key}, {"value", v}});
-    write(key, Type::Bool, v ? 1 : 0, nullptr);
+    if (write(key, Type::Bool, v ? 1 : 0, nullptr)) {
+        engine::trace().emit("store", {{"key", key}, {"value", v}});
+    }
 }
 
 void KeyValueStore::setInt(const std::string& key, int32_t v) {
-    engine::trace().emit("store", {{"key", key}, {"value", v}});
-    write(key, Type::Int, v, nullptr);
+    if (write(key, Type::Int, v, nullptr)) {
+        engine::trace().emit("store", {{"key", key}, {"value", v}});
+    }
 }
 
 void KeyValueStore::setString(const std::string& key, const std::string& v) {
-    engine::trace().emit("store", {{"key", key}, {"value", v}});
-    write(key, Type::String, 0, &v);
+    if (write(key, Type::String, 0, &v)) {
+        engine::trace().emit("store", {{"key", key}, {"value", v}});
+    }
 }
 
 nlohmann::json KeyValueStore::parseText(const std::string& text) {
@@ -315,14 +374,15 @@ nlohmann::json KeyValueStore::parseText(const std::string& text) {
 
 void KeyValueStore::setFromText(const std::string& key, const std::string& text) {
     nlohmann::json value = parseText(text);
-    engine::trace().emit("set", {{"key", key}, {"value", value}});
+    bool stored = false;
     if (value.is_boolean()) {
-        write(key, Type::Bool, value.get<bool>() ? 1 : 0, nullptr);
+        stored = write(key, Type::Bool, value.get<bool>() ? 1 : 0, nullptr);
     } else if (value.is_number_integer()) {
-        write(key, Type::Int, value.get<int32_t>(), nullptr);
+        stored = write(key, Type::Int, value.get<int32_t>(), nullptr);
     } else {
-        write(key, Type::String, 0, &text);
+        stored = write(key, Type::String, 0, &text);
     }
+    if (stored) engine::trace().emit("set", {{"key", key}, {"value", value}});
 }
 
 }  // namespace engine

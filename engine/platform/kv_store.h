@@ -8,14 +8,23 @@
 // Values are booleans, 32-bit signed integers or strings, stored with their type. Keys are
 // case-sensitive and never deleted. A read of a missing key, or of a key stored with another type
 // (getInt on a string), returns the caller's default. Every write is committed on its own before
-// the setter returns, so it survives the process being killed right after.
+// the setter returns, so it survives the process being killed right after; only then is it traced
+// ("store" for the game's writes, "set" for outside ones). A write that is not committed is
+// logged (one line naming the store and the key) and not traced.
 //
-// On failure: a file that is not a readable database is renamed to `<file>.corrupt-<unix-time>`
-// (never deleted) and a fresh store starts in its place, with one log line naming both files. If no
-// store can be made at the path (missing folder, a folder in the way, the file locked by another
-// process), an in-memory store is used for the rest of the run and open() returns false. A busy or
-// failed statement logs one line naming the store file; reads then return the default and writes
-// are dropped. Nothing here throws or crashes on bad input.
+// Before the first open() and after close() the store lives in memory: a deliberate choice of the
+// caller (tests, benchmarks), whose writes count as stored. Otherwise the store keeps what can be
+// kept, and open() says once, in one log line with the reason, what it could not do:
+// - another process holds the file locked: open() retries for `openWaitMs`, then gives up for the
+//   run; reads return defaults and writes are logged, never kept in memory behind the file's back;
+// - the folder takes no new file (read-only): a store file already there is read, writes are
+//   logged; with no file there, reads return defaults;
+// - the file is not a readable database of ours (garbage, damaged pages, another program's
+//   table): the rows a plain scan still reads are carried into a fresh store that takes its place,
+//   and the file is renamed to `<file>.corrupt-<unix-time>` (never deleted);
+// - no store can be made at the path (missing folder, a folder in the way): as when locked.
+// open() returns true only when writes reach the file. A statement that meets a lock later waits
+// `busyTimeoutMs`, then fails with a log line. Nothing here throws or crashes on bad input.
 //
 // Threads: main thread only (one SQLite connection, no locking of our own).
 #pragma once
@@ -33,7 +42,8 @@ namespace engine {
 
 // How the store waits for a database that another process holds locked.
 struct KeyValueStoreSettings {
-    int busyTimeoutMs = 200;  // wait this long for a lock before a statement gives up
+    int openWaitMs = 2000;    // open() retries a locked file this long before it gives up
+    int busyTimeoutMs = 200;  // afterwards: a read or write waits this long for a lock
 };
 
 class KeyValueStore {
@@ -43,11 +53,12 @@ public:
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
-    // Opens (creates) the store at `file`; the folder must exist. See the manual for failures.
+    // Opens (creates) the store at `file`; the folder must exist. True when writes reach the
+    // file; see the manual for what happens otherwise.
     bool open(const std::string& file, const KeyValueStoreSettings& settings = {});
     // Closes the file; until the next open() a fresh in-memory store is used.
     void close();
-    // The file in use, or empty for the in-memory store.
+    // The file named by the last open(), or empty while the in-memory store is used.
     const std::string& file() const { return file_; }
 
     // Reads; `def` when the key is missing, stored with another type, or the read fails.
@@ -55,13 +66,13 @@ public:
     int32_t getInt(const std::string& key, int32_t def) const;
     std::string getString(const std::string& key, const std::string& def = "") const;
 
-    // Game writes, traced as "store" {key, value}.
+    // Game writes, traced as "store" {key, value} once committed.
     void setBool(const std::string& key, bool v);
     void setInt(const std::string& key, int32_t v);
     void setString(const std::string& key, const std::string& v);
 
     // Outside writes (the Java activity, --set, the script's `set`), typed by parseText and traced
-    // as "set" {key, value}.
+    // as "set" {key, value} once committed.
     void setFromText(const std::string& key, const std::string& text);
     // "true"/"false" -> boolean, a decimal 32-bit integer ("-12", no sign '+', no spaces) ->
     // number, anything else (also "") -> string.
@@ -69,16 +80,21 @@ public:
 
 private:
     enum class Type { Bool, Int, String };
-    enum class OpenResult { Ok, NotAStore, Unusable };
+    enum class OpenResult { Ok, NotAStore, Locked, Unusable };
 
     // Opens `path` (":memory:" for memory) into db_ with its statements; error text in `why`.
     OpenResult attach(const std::string& path, std::string& why);
+    // Sets the damaged file_ aside and starts a fresh store there with the rows still readable.
+    bool replaceDamaged(const std::string& why);
     void detach();
     void useMemory();
     // True when `key` is stored with type `type`; the value is then column 1 until finishRead().
     bool find(const std::string& key, Type type) const;
     void finishRead() const;
-    void write(const std::string& key, Type type, int32_t number, const std::string* text);
+    // Commits one key; false (and one log line) when it is not stored.
+    bool write(const std::string& key, Type type, int32_t number, const std::string* text);
+    // The upsert itself, without logging; true when committed.
+    bool step(const std::string& key, Type type, int32_t number, const std::string* text);
     const char* name() const;
 
     sqlite3* db_ = nullptr;

@@ -1,18 +1,27 @@
 #include "engine/platform/kv_store.h"
 #include "engine/core/engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -364,39 +373,120 @@ TEST_F(KeyValueStoreTest, SetsADamagedFileAsideAndStartsFresh) {
     }
 }
 
-TEST_F(KeyValueStoreTest, UnusablePathFallsBackToMemory) {
+// A store that cannot be had this run: reads give the caller's defaults and every write is
+// logged with its key, never traced as stored nor kept in memory as if it were.
+void expectNothingKept(KeyValueStore& store, const std::string& path) {
+    engine::trace().clear();
+    store.setString("name", "Mia");
+    store.setFromText("set", "7");
+    expectMissing(store, "name");
+    expectMissing(store, "set");
+    EXPECT_TRUE(engine::trace().events("store").empty());
+    EXPECT_TRUE(engine::trace().events("set").empty());
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"name\" not stored"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"set\" not stored"), std::string::npos) << lines[1];
+}
+
+TEST_F(KeyValueStoreTest, UnusablePathKeepsNothing) {
     fs::create_directory(dir_ / "folder");
     writeBytes(dir_ / "folder" / "inside", "kept");
+    writeBytes(dir_ / "plain", "a file");
     const std::string cases[] = {
         (dir_ / "missing" / "deeper" / "store.db").string(),
-        (dir_ / "folder").string(),  // a folder where the file should be
+        (dir_ / "folder").string(),              // a folder where the file should be
+        (dir_ / "plain" / "store.db").string(),  // a file where the folder should be
     };
     for (const auto& path : cases) {
         SCOPED_TRACE(path);
         engine::trace().clear();
         EXPECT_FALSE(store_.open(path));
-        EXPECT_EQ(store_.file(), "");
         auto lines = logLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-        // The game goes on with a store that works for this run.
-        store_.setString("name", "Mia");
-        expectStored(store_, "name", "Mia");
+        expectNothingKept(store_, path);
     }
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_EQ(readBytes(dir_ / "folder" / "inside"), "kept");
-    EXPECT_EQ(others().size(), 1u);  // only "folder": nothing was set aside
+    EXPECT_EQ(readBytes(dir_ / "plain"), "a file");
+    EXPECT_EQ(others().size(), 2u);  // "folder" and "plain": nothing was set aside or left behind
 }
 
-// Another process holding the file locked: statements give up after the busy timeout with one
-// log line each, and the store works again once the lock is gone.
+// Holds the store file locked, as another process could, from a connection of its own.
+class Locker {
+public:
+    explicit Locker(const std::string& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~Locker() {
+        release();
+        sqlite3_close(db_);
+    }
+    void release() {
+        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        held_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = true;
+};
+
+// The trace line of a write comes after its commit: while the write waits for a lock, the trace
+// holds nothing of it; once the lock goes, the line appears and the value is in the file. A
+// write that gives up is logged with its key and traced as nothing.
+TEST_F(KeyValueStoreTest, TracesAWriteOnlyOnceCommitted) {
+    ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 5000}));
+    store_.setInt("k", 1);
+    const fs::path tracePath = dir_ / "trace.jsonl";
+    ASSERT_TRUE(engine::trace().open(tracePath.string()));
+    {
+        Locker lock(file_);
+        std::thread writer([&] {
+            store_.setInt("k", 2);
+            store_.setFromText("t", "true");
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(readBytes(tracePath), "") << "traced before the commit";
+        lock.release();
+        writer.join();
+    }
+    engine::trace().close();
+    std::vector<json> traced;
+    std::istringstream text(readBytes(tracePath));
+    for (std::string line; std::getline(text, line);) {
+        json e = json::parse(line);
+        traced.push_back({e["ev"], e["key"], e["value"]});
+    }
+    EXPECT_EQ(traced, (std::vector<json>{{"store", "k", 2}, {"set", "t", true}}));
+    EXPECT_EQ(store_.getInt("k", -1), 2);
+
+    engine::trace().openMemory();
+    store_.close();
+    ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 20}));
+    Locker lock(file_);
+    store_.setInt("k", 3);
+    store_.setFromText("t", "false");
+    EXPECT_TRUE(engine::trace().events("store").empty());
+    EXPECT_TRUE(engine::trace().events("set").empty());
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(file_ + ": key \"k\" not stored"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(file_ + ": key \"t\" not stored"), std::string::npos) << lines[1];
+    lock.release();
+    EXPECT_EQ(store_.getInt("k", -1), 2);
+    EXPECT_TRUE(store_.getBool("t", false));
+}
+
+// Another process holding the file locked during a run: statements give up after the busy
+// timeout with one log line each, and the store works again once the lock is gone.
 TEST_F(KeyValueStoreTest, BusyFileIsHarmless) {
     ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 20}));
     store_.setInt("k", 1);
-
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Locker lock(file_);
     engine::trace().clear();
 
     store_.setInt("k", 2);
@@ -405,19 +495,222 @@ TEST_F(KeyValueStoreTest, BusyFileIsHarmless) {
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) EXPECT_NE(line.find(file_), std::string::npos) << line;
 
-    // Opening while locked must not take the file for damage.
-    std::string before = readBytes(file_);
-    store_.close();
-    EXPECT_FALSE(store_.open(file_, {.busyTimeoutMs = 20}));
-    EXPECT_EQ(readBytes(file_), before);
-    EXPECT_TRUE(others().empty() || others() == std::vector<std::string>{"store.db-journal"});
-
-    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
-    ASSERT_TRUE(store_.open(file_));
+    lock.release();
     EXPECT_EQ(store_.getInt("k", -1), 1);
     store_.setInt("k", 3);
     EXPECT_EQ(store_.getInt("k", -1), 3);
+}
+
+// Locked at start-up: open() retries for its bounded wait, so a lock that goes in time costs
+// nothing; one that stays is reported once, the file is left as it is (never taken for damage)
+// and the run keeps nothing.
+TEST_F(KeyValueStoreTest, LockedAtOpenIsRetriedThenReportedOnce) {
+    ASSERT_TRUE(store_.open(file_));
+    store_.setInt("k", 1);
+    store_.close();
+    using Clock = std::chrono::steady_clock;
+
+    {
+        Locker lock(file_);
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            lock.release();
+        });
+        engine::trace().clear();
+        EXPECT_TRUE(store_.open(file_, {.openWaitMs = 5000}));
+        releaser.join();
+        EXPECT_TRUE(logLines().empty());
+        EXPECT_EQ(store_.getInt("k", -1), 1);
+        store_.close();
+    }
+
+    Locker lock(file_);
+    const std::string before = readBytes(file_);
+    engine::trace().clear();
+    auto start = Clock::now();
+    EXPECT_FALSE(store_.open(file_, {.openWaitMs = 300, .busyTimeoutMs = 20}));
+    auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file_ + " is locked by another process"), std::string::npos)
+        << lines[0];
+    expectMissing(store_, "k");
+    expectNothingKept(store_, file_);
+
+    lock.release();
+    EXPECT_EQ(readBytes(file_), before);
+    EXPECT_TRUE(others().empty() || others() == std::vector<std::string>{"store.db-journal"});
+    ASSERT_TRUE(store_.open(file_));
+    expectStored(store_, "k", 1);
+    expectMissing(store_, "name");
+}
+
+// `count` keys whose values tell them apart, in the store's own table (one transaction: a
+// write at a time would take seconds of fsyncs).
+std::vector<std::pair<std::string, std::string>> fillStore(const std::string& file, int count) {
+    {
+        KeyValueStore s;
+        EXPECT_TRUE(s.open(file));
+    }
+    std::vector<std::pair<std::string, std::string>> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO kv (key, type, value) VALUES (?1, 'string', ?2)", -1,
+                       &insert, nullptr);
+    for (int i = 0; i < count; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "key%04d", i);
+        rows.emplace_back(key, std::to_string(i) + ":" + std::string(150, 'a' + i % 26));
+        sqlite3_bind_text(insert, 1, rows.back().first.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, rows.back().second.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    return rows;
+}
+
+// Pages of a store overwritten with garbage: the rows a scan can still read arrive in the fresh
+// store with their values, the rest are gone, and the damaged file is kept as it was.
+TEST_F(KeyValueStoreTest, CarriesTheReadableRowsOfADamagedStore) {
+    struct Damage {
+        const char* name;
+        double from;  // the garbage starts here, as a share of the file's pages after the first
+        int pages;
+    };
+    const Damage cases[] = {{"the last pages", 1.0, -3}, {"pages in the middle", 0.5, 2}};
+    for (const auto& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        fs::remove(file_);
+        auto rows = fillStore(file_, 400);
+        std::string bytes = readBytes(file_);
+        const size_t page = 4096, pages = bytes.size() / page;
+        ASSERT_GT(pages, 10u);
+        size_t first = damage.pages < 0 ? pages + damage.pages
+                                        : 1 + static_cast<size_t>(damage.from * (pages - 1));
+        size_t count = static_cast<size_t>(damage.pages < 0 ? -damage.pages : damage.pages);
+        bytes.replace(first * page, count * page, garbage(count * page, 7));
+        writeBytes(file_, bytes);
+        engine::trace().clear();
+
+        ASSERT_TRUE(store_.open(file_));
+        size_t kept = 0;
+        for (const auto& [key, value] : rows) {
+            std::string got = store_.getString(key, kNoString);
+            if (got == kNoString) continue;
+            EXPECT_EQ(got, value) << key;
+            ++kept;
+        }
+        EXPECT_GE(kept, rows.size() * 3 / 4);
+        EXPECT_LT(kept, rows.size());
+        auto names = others();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(readBytes(dir_ / names[0]), bytes);
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find((dir_ / names[0]).string()), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("with the " + std::to_string(kept) + " keys still readable"),
+                  std::string::npos)
+            << lines[0];
+
+        // The fresh store is whole: a reopen finds nothing wrong and the carried keys stay.
+        store_.close();
+        engine::trace().clear();
+        ASSERT_TRUE(store_.open(file_));
+        EXPECT_TRUE(logLines().empty());
+        EXPECT_EQ(store_.getString(rows[0].first, kNoString), rows[0].second);
+        store_.close();
+        fs::remove(dir_ / names[0]);
+    }
+}
+
+// Makes a folder refuse new files for as long as it lives, for root too where the file system
+// allows it (the immutable flag); else by its permissions. `why` says when neither holds.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& dir) : dir_(dir) {
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable_ = ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (!immutable_) fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+        std::ofstream probe(dir / "probe");
+        if (probe) {
+            why_ =
+                "this user can write in a folder without write permission, and the file "
+                "system has no immutable flag";
+            probe.close();
+            fs::remove(dir / "probe");
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (immutable_) {
+            int flags = 0;
+            if (ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+            }
+        } else {
+            fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    const std::string& why() const { return why_; }
+
+private:
+    fs::path dir_;
+    int fd_ = -1;
+    bool immutable_ = false;
+    std::string why_;
+};
+
+// A data folder that takes no new file is reported once at open, with the reason: a store file
+// already there is still read; with none, reads give defaults. Writes are logged either way.
+TEST_F(KeyValueStoreTest, ReadOnlyFolderIsReportedOnce) {
+    ASSERT_TRUE(store_.open(file_));
+    store_.setInt("k", 1);
+    store_.close();
+    const std::string before = readBytes(file_);
+    ReadOnlyFolder readOnly(dir_);
+    if (!readOnly.why().empty()) GTEST_SKIP() << readOnly.why();
+
+    engine::trace().clear();
+    EXPECT_FALSE(store_.open(file_));
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file_ + ": its folder is read-only ("), std::string::npos) << lines[0];
+    // The reason is the system's own word for the refusal.
+    bool reason = false;
+    for (int err : {EPERM, EACCES, EROFS})
+        reason |= lines[0].find(std::strerror(err)) != std::string::npos;
+    EXPECT_TRUE(reason) << lines[0];
+    expectStored(store_, "k", 1);
+    engine::trace().clear();
+    store_.setInt("k", 2);
+    EXPECT_TRUE(engine::trace().events("store").empty());
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_NE(logLines()[0].find("key \"k\" not stored"), std::string::npos) << logLines()[0];
+    expectStored(store_, "k", 1);
+    store_.close();
+    EXPECT_EQ(readBytes(file_), before);
+
+    const std::string fresh = (dir_ / "other.db").string();
+    engine::trace().clear();
+    EXPECT_FALSE(store_.open(fresh));
+    lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(fresh + " cannot be opened: its folder is not writable ("),
+              std::string::npos)
+        << lines[0];
+    expectNothingKept(store_, fresh);
 }
 
 }  // namespace
