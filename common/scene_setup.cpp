@@ -14,9 +14,8 @@ namespace scenesetup {
 
 void ignoreAccelerometer(Layer& layer) {
     engine::director().setAccelerometerEnabled(true);
-    auto listener = std::make_unique<AccelerationListener>();
-    listener->onAcceleration = [](const Acceleration&) {};
-    engine::events().addAccelerationListener(std::move(listener), &layer);
+    engine::events().addAccelerationListener({.onAcceleration = [](const Acceleration&) {}},
+                                             &layer);
 }
 
 void addScreenBorder(Layer& layer, Size size, Vec2 centre) {

@@ -41,11 +41,11 @@ engine::ParticleSystem* addStopped(engine::Layer& layer, std::unique_ptr<engine:
 
 template <class L>
 void scenesetup::listenToTouches(L& layer) {
-    auto touch = std::make_unique<engine::TouchListener>();
-    touch->swallow = true;
-    touch->onBegan = [&layer](const engine::Touch& t) { return layer.onTouchBegan(t); };
-    touch->onMoved = [&layer](const engine::Touch& t) { layer.onTouchMoved(t); };
-    touch->onEnded = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); };
-    touch->onCancelled = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); };
-    engine::events().addTouchListener(std::move(touch), &layer);
+    engine::events().addTouchListener(
+        {.onBegan = [&layer](const engine::Touch& t) { return layer.onTouchBegan(t); },
+         .onMoved = [&layer](const engine::Touch& t) { layer.onTouchMoved(t); },
+         .onEnded = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); },
+         .onCancelled = [&layer](const engine::Touch& t) { layer.onTouchEnded(t); },
+         .swallow = true},
+        &layer);
 }

@@ -46,11 +46,12 @@ bool exitMenu::setUp(Menu* menu, Node* layer) {
     isOnMain_ = store.getBool("isOnMain", false);
     exitImageDownloaded_ = store.getBool("downloadExitImageComplete", false);
 
-    auto touch = std::make_unique<TouchListener>();
-    touch->swallow = true;
-    touch->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
     auto& events = engine::events();
-    touch_ = ListenerHandle(events, events.addTouchListener(std::move(touch), this));
+    touch_ = ListenerHandle(
+        events,
+        events.addTouchListener(
+            {.onBegan = [this](const Touch& t) { return onTouchBegan(t); }, .swallow = true},
+            this));
 
     // With a downloaded exit picture the dialog is built elsewhere: nothing more here.
     if (!exitImageDownloaded_) loadDefault();
@@ -61,10 +62,10 @@ void exitMenu::loadDefault() {
     if (!isOnMain_) setTouchLock(true);
     open_ = false;
 
-    auto keys = std::make_unique<KeyboardListener>();
-    keys->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
     auto& events = engine::events();
-    keys_ = ListenerHandle(events, events.addKeyboardListenerFixed(std::move(keys), 3));
+    keys_ = ListenerHandle(events,
+                           events.addKeyboardListenerFixed(
+                               {.onKeyReleased = [this](KeyCode key) { onKeyReleased(key); }}, 3));
 
     overlay_ = addCentred(*this, loadLayout("Armatures/black.csb"));
     overlay_->setVisible(false);

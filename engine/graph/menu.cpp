@@ -88,14 +88,15 @@ void Menu::setEnabled(bool enabled) {
 
 void Menu::onEnter() {
     Node::onEnter();
-    auto listener = std::make_unique<TouchListener>();
-    listener->swallow = true;
-    listener->onBegan = [this](const Touch& t) { return touchBegan(t); };
-    listener->onMoved = [this](const Touch& t) { touchMoved(t); };
-    listener->onEnded = [this](const Touch& t) { touchEnded(t); };
-    listener->onCancelled = [this](const Touch& t) { touchCancelled(t); };
     auto& events = engine::events();
-    listener_ = ListenerHandle(events, events.addTouchListener(std::move(listener), this));
+    listener_ = ListenerHandle(
+        events,
+        events.addTouchListener({.onBegan = [this](const Touch& t) { return touchBegan(t); },
+                                 .onMoved = [this](const Touch& t) { touchMoved(t); },
+                                 .onEnded = [this](const Touch& t) { touchEnded(t); },
+                                 .onCancelled = [this](const Touch& t) { touchCancelled(t); },
+                                 .swallow = true},
+                                this));
 }
 
 void Menu::onExit() {

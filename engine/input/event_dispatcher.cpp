@@ -78,10 +78,6 @@ bool ListenerHandle::active() const {
 
 ListenerId EventDispatcher::adopt(std::unique_ptr<EventListener> listener, Node* node, int priority,
                                   bool bound) {
-    if (!listener) {
-        log("EventDispatcher: null listener not added");
-        return {};
-    }
     if (bound && !node) {
         log("EventDispatcher: %s listener without a node not added", kindName(listener->kind()));
         return {};
@@ -106,33 +102,29 @@ ListenerId EventDispatcher::adopt(std::unique_ptr<EventListener> listener, Node*
     return listeners_.back()->id_;
 }
 
-ListenerId EventDispatcher::addTouchListener(std::unique_ptr<TouchListener> listener, Node* node) {
-    return adopt(std::move(listener), node, 0, true);
+ListenerId EventDispatcher::addTouchListener(TouchListener listener, Node* node) {
+    return adopt(std::make_unique<EventListener>(std::move(listener)), node, 0, true);
 }
 
-ListenerId EventDispatcher::addTouchListenerFixed(std::unique_ptr<TouchListener> listener,
-                                                  int priority) {
-    return adopt(std::move(listener), nullptr, priority, false);
+ListenerId EventDispatcher::addTouchListenerFixed(TouchListener listener, int priority) {
+    return adopt(std::make_unique<EventListener>(std::move(listener)), nullptr, priority, false);
 }
 
-ListenerId EventDispatcher::addKeyboardListener(std::unique_ptr<KeyboardListener> listener,
-                                                Node* node) {
-    return adopt(std::move(listener), node, 0, true);
+ListenerId EventDispatcher::addKeyboardListener(KeyboardListener listener, Node* node) {
+    return adopt(std::make_unique<EventListener>(std::move(listener)), node, 0, true);
 }
 
-ListenerId EventDispatcher::addKeyboardListenerFixed(std::unique_ptr<KeyboardListener> listener,
-                                                     int priority) {
-    return adopt(std::move(listener), nullptr, priority, false);
+ListenerId EventDispatcher::addKeyboardListenerFixed(KeyboardListener listener, int priority) {
+    return adopt(std::make_unique<EventListener>(std::move(listener)), nullptr, priority, false);
 }
 
-ListenerId EventDispatcher::addAccelerationListener(std::unique_ptr<AccelerationListener> listener,
-                                                    Node* node) {
-    return adopt(std::move(listener), node, 0, true);
+ListenerId EventDispatcher::addAccelerationListener(AccelerationListener listener, Node* node) {
+    return adopt(std::make_unique<EventListener>(std::move(listener)), node, 0, true);
 }
 
-ListenerId EventDispatcher::addAccelerationListenerFixed(
-    std::unique_ptr<AccelerationListener> listener, int priority) {
-    return adopt(std::move(listener), nullptr, priority, false);
+ListenerId EventDispatcher::addAccelerationListenerFixed(AccelerationListener listener,
+                                                         int priority) {
+    return adopt(std::make_unique<EventListener>(std::move(listener)), nullptr, priority, false);
 }
 
 // ---- removal ----
@@ -203,7 +195,7 @@ void EventDispatcher::sweep() {
     if (depth_ > 0 || !anyRemoved_) return;
     anyRemoved_ = false;
     for (auto& [id, state] : touches_) {
-        std::erase_if(state.claimers, [](const TouchListener* l) { return l->removed_; });
+        std::erase_if(state.claimers, [](const EventListener* l) { return l->removed_; });
     }
     // Take the removed ones out first: freeing a listener frees its callbacks' captures, whose
     // destructors may call back into the dispatcher.
@@ -228,7 +220,7 @@ bool EventDispatcher::receives(const EventListener* listener) const {
 std::vector<EventListener*> EventDispatcher::ordered(ListenerKind kind) const {
     std::vector<EventListener*> before, graph, after;
     for (const auto& l : listeners_) {
-        if (l->kind_ != kind || !receives(l.get())) continue;
+        if (l->kind() != kind || !receives(l.get())) continue;
         if (l->node_)
             graph.push_back(l.get());
         else
@@ -274,14 +266,14 @@ void EventDispatcher::touchBegan(int id, Vec2 location) {
     if (touches_.contains(id)) finishTouch(id, touches_.at(id).touch.location, true);
 
     const Touch touch{id, location, location, location};
-    std::vector<TouchListener*> claimers;
-    for (EventListener* base : ordered(ListenerKind::Touch)) {
+    std::vector<EventListener*> claimers;
+    for (EventListener* l : ordered(ListenerKind::Touch)) {
         if (stopped_) break;
-        auto* l = static_cast<TouchListener*>(base);
-        if (!receives(l) || !l->onBegan) continue;
-        if (!l->onBegan(touch)) continue;
+        const TouchListener& t = std::get<TouchListener>(l->callbacks_);
+        if (!receives(l) || !t.onBegan) continue;
+        if (!t.onBegan(touch)) continue;
         claimers.push_back(l);
-        if (l->swallow) break;
+        if (t.swallow) break;
     }
     // A claimer removed by a later handler of this walk is skipped (receives()) and dropped from
     // the claimers when the outermost walk ends (sweep()).
@@ -297,10 +289,11 @@ void EventDispatcher::touchMoved(int id, Vec2 location) {
     stored.location = location;
     // Copies: handlers may end this touch, begin others or remove listeners.
     const Touch touch = stored;
-    const std::vector<TouchListener*> claimers = it->second.claimers;
-    for (TouchListener* l : claimers) {
+    const std::vector<EventListener*> claimers = it->second.claimers;
+    for (EventListener* l : claimers) {
         if (stopped_) break;
-        if (receives(l) && l->onMoved) l->onMoved(touch);
+        const TouchListener& t = std::get<TouchListener>(l->callbacks_);
+        if (receives(l) && t.onMoved) t.onMoved(touch);
     }
 }
 
@@ -320,10 +313,11 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
     touches_.erase(it);
     state.touch.previousLocation = state.touch.location;
     state.touch.location = location;
-    for (TouchListener* l : state.claimers) {
+    for (EventListener* l : state.claimers) {
         if (stopped_) break;
         if (!receives(l)) continue;
-        auto& handler = cancelled ? l->onCancelled : l->onEnded;
+        const TouchListener& t = std::get<TouchListener>(l->callbacks_);
+        const auto& handler = cancelled ? t.onCancelled : t.onEnded;
         if (handler) handler(state.touch);
     }
 }
@@ -332,20 +326,20 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
 
 void EventDispatcher::keyReleased(KeyCode key) {
     Walk walk(*this);
-    for (EventListener* base : ordered(ListenerKind::Keyboard)) {
+    for (EventListener* l : ordered(ListenerKind::Keyboard)) {
         if (stopped_) break;
-        auto* l = static_cast<KeyboardListener*>(base);
-        if (receives(l) && l->onKeyReleased) l->onKeyReleased(key);
+        const KeyboardListener& k = std::get<KeyboardListener>(l->callbacks_);
+        if (receives(l) && k.onKeyReleased) k.onKeyReleased(key);
     }
 }
 
 void EventDispatcher::acceleration(const Acceleration& sample) {
     Walk walk(*this);
     const Acceleration copy = sample;  // a handler may change what `sample` refers to
-    for (EventListener* base : ordered(ListenerKind::Acceleration)) {
+    for (EventListener* l : ordered(ListenerKind::Acceleration)) {
         if (stopped_) break;
-        auto* l = static_cast<AccelerationListener*>(base);
-        if (receives(l) && l->onAcceleration) l->onAcceleration(copy);
+        const AccelerationListener& a = std::get<AccelerationListener>(l->callbacks_);
+        if (receives(l) && a.onAcceleration) a.onAcceleration(copy);
     }
 }
 

@@ -1,10 +1,14 @@
 // EventDispatcher: hands touches, key releases and acceleration samples to listeners, in the order
 // the player sees the screen: the node drawn on top first.
 //
-//   auto l = std::make_unique<engine::TouchListener>();
-//   l->onBegan = [](const engine::Touch& t) { return hit(t.location); };  // true: claimed
-//   engine::events().addTouchListener(std::move(l), this);  // bound to this node
-//   keys_ = engine::ListenerHandle(events, events.addKeyboardListenerFixed(std::move(k), 3));
+//   auto& events = engine::events();
+//   touch_ = engine::ListenerHandle(events, events.addTouchListener(
+//       {.onBegan = [this](const engine::Touch& t) { return hit(t.location); },  // true: claimed
+//        .swallow = true},
+//       this));                                                                 // bound to this
+//       node
+//   keys_ = engine::ListenerHandle(events, events.addKeyboardListenerFixed(
+//       {.onKeyReleased = [this](engine::KeyCode k) { onKey(k); }}, 3));
 //
 // Listeners belong to the dispatcher. The add calls return a ListenerId: a slot index and the
 // slot's generation, all zero for "nothing added". removeListener(), setEnabled() and contains()
@@ -36,7 +40,7 @@
 //   - stopDispatch() (the run is ending) keeps the event being dispatched from every listener not
 //     yet reached, in every nested walk.
 // An id that is null, stale or from nowhere is ignored by removeListener() and setEnabled().
-// A null listener or a null node is a programmer's mistake: logged (one line), nothing is added.
+// A null node is a programmer's mistake: logged (one line), nothing is added.
 // A running callback may remove its own listener but must not assign a new one to itself.
 // The director traces the input it hands over ("touch", "key"); the dispatcher traces nothing.
 // Main thread only.
@@ -47,6 +51,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -110,57 +115,50 @@ private:
     ListenerId id_;
 };
 
-// Common part of every listener: the dispatcher's bookkeeping.
+// Touches one by one: a plain struct, filled with designated initialisers. Unset callbacks are
+// skipped (an unset onBegan never claims).
+struct TouchListener {
+    std::function<bool(const Touch&)> onBegan = {};      // true: the touch is claimed
+    std::function<void(const Touch&)> onMoved = {};      // claimed touches only
+    std::function<void(const Touch&)> onEnded = {};      // claimed touches only
+    std::function<void(const Touch&)> onCancelled = {};  // claimed touches only
+    bool swallow = false;  // a touch this listener claims is not offered to listeners below
+};
+
+// Key releases.
+struct KeyboardListener {
+    std::function<void(KeyCode)> onKeyReleased = {};
+};
+
+// Accelerometer samples.
+struct AccelerationListener {
+    std::function<void(const Acceleration&)> onAcceleration = {};
+};
+
+// A registered listener: what it listens with and the dispatcher's bookkeeping.
 class EventListener {
 public:
-    virtual ~EventListener() = default;
+    using Callbacks = std::variant<TouchListener, KeyboardListener, AccelerationListener>;
+    explicit EventListener(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
     EventListener(const EventListener&) = delete;
     EventListener& operator=(const EventListener&) = delete;
 
-    ListenerKind kind() const { return kind_; }
+    ListenerKind kind() const { return static_cast<ListenerKind>(callbacks_.index()); }
     // Its id while registered.
     ListenerId id() const { return id_; }
     bool isEnabled() const { return enabled_; }
     // The node it is bound to (scene-graph priority), null for a fixed priority.
     Node* node() const { return node_; }
 
-protected:
-    explicit EventListener(ListenerKind kind) : kind_(kind) {}
-
 private:
     friend class EventDispatcher;
-    ListenerKind kind_;
+    Callbacks callbacks_;
     ListenerId id_;
     Node* node_ = nullptr;
     int priority_ = 0;
     std::uint64_t order_ = 0;  // registration order
     bool enabled_ = true;
     bool removed_ = false;
-};
-
-// Touches one by one. Unset callbacks are skipped (an unset onBegan never claims).
-struct TouchListener : EventListener {
-    TouchListener() : EventListener(ListenerKind::Touch) {}
-
-    std::function<bool(const Touch&)> onBegan;      // true: the touch is claimed
-    std::function<void(const Touch&)> onMoved;      // claimed touches only
-    std::function<void(const Touch&)> onEnded;      // claimed touches only
-    std::function<void(const Touch&)> onCancelled;  // claimed touches only
-    bool swallow = false;  // a touch this listener claims is not offered to listeners below
-};
-
-// Key releases.
-struct KeyboardListener : EventListener {
-    KeyboardListener() : EventListener(ListenerKind::Keyboard) {}
-
-    std::function<void(KeyCode)> onKeyReleased;
-};
-
-// Accelerometer samples.
-struct AccelerationListener : EventListener {
-    AccelerationListener() : EventListener(ListenerKind::Acceleration) {}
-
-    std::function<void(const Acceleration&)> onAcceleration;
 };
 
 class EventDispatcher {
@@ -172,14 +170,13 @@ public:
 
     // ---- registration: each returns the listener's id, null if `listener` or `node` is null ----
     // Scene-graph priority: bound to `node`, ordered by where the node is drawn.
-    ListenerId addTouchListener(std::unique_ptr<TouchListener> listener, Node* node);
+    ListenerId addTouchListener(TouchListener listener, Node* node);
     // Fixed priority: below 0 before every scene-graph listener, 0 and up after them.
-    ListenerId addTouchListenerFixed(std::unique_ptr<TouchListener> listener, int priority);
-    ListenerId addKeyboardListener(std::unique_ptr<KeyboardListener> listener, Node* node);
-    ListenerId addKeyboardListenerFixed(std::unique_ptr<KeyboardListener> listener, int priority);
-    ListenerId addAccelerationListener(std::unique_ptr<AccelerationListener> listener, Node* node);
-    ListenerId addAccelerationListenerFixed(std::unique_ptr<AccelerationListener> listener,
-                                            int priority);
+    ListenerId addTouchListenerFixed(TouchListener listener, int priority);
+    ListenerId addKeyboardListener(KeyboardListener listener, Node* node);
+    ListenerId addKeyboardListenerFixed(KeyboardListener listener, int priority);
+    ListenerId addAccelerationListener(AccelerationListener listener, Node* node);
+    ListenerId addAccelerationListenerFixed(AccelerationListener listener, int priority);
 
     // Removes one listener (ignored if the id is null or stale).
     void removeListener(ListenerId id);
@@ -213,7 +210,7 @@ private:
         Touch touch;
         // In dispatch order. Plain pointers do not outlive their listeners: sweep() drops removed
         // claimers before it frees them.
-        std::vector<TouchListener*> claimers;
+        std::vector<EventListener*> claimers;
     };
     // One entry per id index: the listener living there now (null if none) and the generation its
     // id carries.

@@ -347,7 +347,7 @@ TEST_F(MusicTest, LeavingStopsEffectsDropsListenersAndMaybeLocksTouch) {
         SCOPED_TRACE(lockOff ? "lock switched off" : "lock kept");
         Music music;
         music.addSoundButton(100, 100, layer);  // its menu listens
-        engine::events().addKeyboardListenerFixed(std::make_unique<KeyboardListener>(), 1);
+        engine::events().addKeyboardListenerFixed(KeyboardListener{}, 1);
         ASSERT_GE(engine::events().size(), 2u);
         engine::trace().clear();
         music.beginLeaving(lockOff);

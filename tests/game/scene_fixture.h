@@ -87,12 +87,12 @@ protected:
     // it sees a touch only when no scene listener swallowed it, and it goes when a scene removes
     // every listener.
     engine::ListenerId addProbe() {
-        auto probe = std::make_unique<engine::TouchListener>();
-        probe->onBegan = [this](const engine::Touch&) {
-            ++probeBegan;
-            return false;
-        };
-        return engine::events().addTouchListenerFixed(std::move(probe), 100);
+        return engine::events().addTouchListenerFixed({.onBegan =
+                                                           [this](const engine::Touch&) {
+                                                               ++probeBegan;
+                                                               return false;
+                                                           }},
+                                                      100);
     }
     static bool registered(engine::ListenerId listener) {
         return engine::events().contains(listener);

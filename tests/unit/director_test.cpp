@@ -159,8 +159,8 @@ TEST_F(DirectorTest, FadeEntersTheFrameAfterTheRequestAndIsReadyHalfASecondLater
             case From::betweenFrames:
                 break;
             case From::touchHandler: {
-                auto l = std::make_unique<TouchListener>();
-                l->onBegan = [&](const Touch&) {
+                TouchListener l;
+                l.onBegan = [&](const Touch&) {
                     request();
                     return true;
                 };
@@ -252,11 +252,11 @@ TEST_F(DirectorTest, BothScenesActDuringTheFadeAndTheOldOnesActionsGoWithIt) {
 TEST_F(DirectorTest, InputIsDroppedDuringTheFadeNotDelayed) {
     engine::director().runWithScene(sceneOf("Title", &a));
     int began = 0, keys = 0;
-    auto touch = std::make_unique<TouchListener>();
-    touch->onBegan = [&](const Touch&) { return ++began > 0; };
+    TouchListener touch;
+    touch.onBegan = [&](const Touch&) { return ++began > 0; };
     engine::events().addTouchListenerFixed(std::move(touch), 1);
-    auto key = std::make_unique<KeyboardListener>();
-    key->onKeyReleased = [&](KeyCode) { ++keys; };
+    KeyboardListener key;
+    key.onKeyReleased = [&](KeyCode) { ++keys; };
     engine::events().addKeyboardListenerFixed(std::move(key), 1);
 
     engine::director().queueTouch(TouchPhase::began, 0, {10, 10});

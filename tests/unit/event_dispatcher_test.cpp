@@ -34,21 +34,21 @@ protected:
     }
 
     // A touch listener that logs every phase and claims when `claims` says so.
-    std::unique_ptr<TouchListener> logger(const std::string& name, bool claims = true,
+    TouchListener logger(const std::string& name, bool claims = true,
                                           bool swallow = false) {
-        auto l = std::make_unique<TouchListener>();
-        l->swallow = swallow;
-        l->onBegan = [this, name, claims](const Touch& t) {
+        TouchListener l;
+        l.swallow = swallow;
+        l.onBegan = [this, name, claims](const Touch& t) {
             calls.push_back(name + ":b" + std::to_string(t.id));
             return claims;
         };
-        l->onMoved = [this, name](const Touch& t) {
+        l.onMoved = [this, name](const Touch& t) {
             calls.push_back(name + ":m" + std::to_string(t.id));
         };
-        l->onEnded = [this, name](const Touch& t) {
+        l.onEnded = [this, name](const Touch& t) {
             calls.push_back(name + ":e" + std::to_string(t.id));
         };
-        l->onCancelled = [this, name](const Touch& t) {
+        l.onCancelled = [this, name](const Touch& t) {
             calls.push_back(name + ":c" + std::to_string(t.id));
         };
         return l;
@@ -166,11 +166,11 @@ TEST_F(DispatcherTest, OnlyRunningEnabledListenersReceive) {
 TEST_F(DispatcherTest, FingersAreTrackedSeparately) {
     std::vector<Touch> seen;
     // Left half claims, right half is for the other one.
-    auto left = std::make_unique<TouchListener>();
-    left->swallow = true;
-    left->onBegan = [&](const Touch& t) { return t.location.x < 480; };
-    left->onMoved = [&](const Touch& t) { seen.push_back(t); };
-    left->onEnded = [&](const Touch& t) { seen.push_back(t); };
+    TouchListener left;
+    left.swallow = true;
+    left.onBegan = [&](const Touch& t) { return t.location.x < 480; };
+    left.onMoved = [&](const Touch& t) { seen.push_back(t); };
+    left.onEnded = [&](const Touch& t) { seen.push_back(t); };
     events.addTouchListenerFixed(std::move(left), -1);
     events.addTouchListenerFixed(logger("right"), 1);
 
@@ -230,20 +230,20 @@ TEST_F(DispatcherTest, HandlerThatReplacesEveryListenerMidTouch) {
         const std::string self = "switcher";  // copied into the lambdas below
         switch (phase) {
             case 'b':
-                switcher->onBegan = [this, switchNow, self](const Touch&) {
+                switcher.onBegan = [this, switchNow, self](const Touch&) {
                     calls.push_back(self + ":b");
                     switchNow(self);
                     return true;
                 };
                 break;
             case 'm':
-                switcher->onMoved = [this, switchNow, self](const Touch&) {
+                switcher.onMoved = [this, switchNow, self](const Touch&) {
                     calls.push_back(self + ":m");
                     switchNow(self);
                 };
                 break;
             default:
-                switcher->onEnded = [this, switchNow, self](const Touch&) {
+                switcher.onEnded = [this, switchNow, self](const Touch&) {
                     calls.push_back(self + ":e");
                     switchNow(self);
                 };
@@ -279,19 +279,19 @@ TEST_F(DispatcherTest, ListenerRemovingItselfAndOthersDuringAWalk) {
     engine::ListenerId c;
     engine::ListenerId a;
     std::vector<std::string> heard;
-    auto la = std::make_unique<engine::KeyboardListener>();
-    la->onKeyReleased = [&, text = std::string("a heard")](KeyCode) {
+    engine::KeyboardListener la;
+    la.onKeyReleased = [&, text = std::string("a heard")](KeyCode) {
         events.removeListener(a);
         events.removeListener(c);
         events.removeListener(a);  // twice: ignored
         heard.push_back(text);     // the capture is still alive
     };
     a = events.addKeyboardListenerFixed(std::move(la), -1);
-    auto lb = std::make_unique<engine::KeyboardListener>();
-    lb->onKeyReleased = [&](KeyCode) { heard.push_back("b heard"); };
+    engine::KeyboardListener lb;
+    lb.onKeyReleased = [&](KeyCode) { heard.push_back("b heard"); };
     events.addKeyboardListenerFixed(std::move(lb), 0);
-    auto lc = std::make_unique<engine::KeyboardListener>();
-    lc->onKeyReleased = [&](KeyCode) { heard.push_back("c heard"); };
+    engine::KeyboardListener lc;
+    lc.onKeyReleased = [&](KeyCode) { heard.push_back("c heard"); };
     c = events.addKeyboardListenerFixed(std::move(lc), 1);
 
     events.keyReleased(KeyCode::Back);
@@ -306,18 +306,18 @@ TEST_F(DispatcherTest, ListenerRemovingItselfAndOthersDuringAWalk) {
 TEST_F(DispatcherTest, NestedDispatchFreesOnlyAfterTheOutermostWalk) {
     // Finger 0's handler starts finger 1 (nesting) whose handler removes finger 0's listener.
     engine::ListenerId outer;
-    auto lo = std::make_unique<TouchListener>();
-    lo->onBegan = [&, tail = std::string("outer back")](const Touch& t) {
+    TouchListener lo;
+    lo.onBegan = [&, tail = std::string("outer back")](const Touch& t) {
         if (t.id == 0) {
             events.touchBegan(1, {});
             calls.push_back(tail);  // its listener is gone by now, its captures are not
         }
         return true;
     };
-    lo->onEnded = [&](const Touch& t) { calls.push_back("outer:e" + std::to_string(t.id)); };
+    lo.onEnded = [&](const Touch& t) { calls.push_back("outer:e" + std::to_string(t.id)); };
     outer = events.addTouchListenerFixed(std::move(lo), 1);
     auto li = logger("inner");
-    li->onBegan = [&](const Touch& t) {
+    li.onBegan = [&](const Touch& t) {
         calls.push_back("inner:b" + std::to_string(t.id));
         if (t.id == 1) events.removeListener(outer);
         return true;
@@ -336,8 +336,7 @@ TEST_F(DispatcherTest, NodesTakeTheirListenersWithThem) {
     Node* button = child(panel);
     events.addTouchListener(logger("panel"), panel);
     events.addTouchListener(logger("button"), button);
-    const engine::ListenerId key =
-        events.addKeyboardListener(std::make_unique<engine::KeyboardListener>(), button);
+    const engine::ListenerId key = events.addKeyboardListener(engine::KeyboardListener{}, button);
     events.addTouchListener(logger("root", true), root.get());
     EXPECT_EQ(events.size(), 4u);
 
@@ -361,8 +360,8 @@ TEST_F(DispatcherTest, KeysAndAccelerationReachEveryListenerInOrder) {
     std::vector<std::string> heard;
     Node* top = child(root.get(), 1);
     auto keyAt = [&](const std::string& name) {
-        auto l = std::make_unique<engine::KeyboardListener>();
-        l->onKeyReleased = [&heard, name](KeyCode k) {
+        engine::KeyboardListener l;
+        l.onKeyReleased = [&heard, name](KeyCode k) {
             heard.push_back(name + (k == KeyCode::Back ? ":back" : ":other"));
         };
         return l;
@@ -376,8 +375,8 @@ TEST_F(DispatcherTest, KeysAndAccelerationReachEveryListenerInOrder) {
                             "fixed:other"}));
 
     std::vector<engine::Acceleration> samples;
-    auto acc = std::make_unique<engine::AccelerationListener>();
-    acc->onAcceleration = [&](const engine::Acceleration& a) { samples.push_back(a); };
+    engine::AccelerationListener acc;
+    acc.onAcceleration = [&](const engine::Acceleration& a) { samples.push_back(a); };
     events.addAccelerationListener(std::move(acc), top);
     events.acceleration({.x = 0.5, .y = -1, .z = 0.25, .timestamp = 2});
     ASSERT_EQ(samples.size(), 1u);
@@ -387,8 +386,7 @@ TEST_F(DispatcherTest, KeysAndAccelerationReachEveryListenerInOrder) {
 }
 
 TEST_F(DispatcherTest, BadRegistrationsAndStaleHandlesAreHarmless) {
-    EXPECT_FALSE(events.addTouchListener(nullptr, root.get()));
-    EXPECT_FALSE(events.addTouchListener(std::make_unique<TouchListener>(), nullptr));
+    EXPECT_FALSE(events.addTouchListener(TouchListener{}, nullptr));
     EXPECT_EQ(events.size(), 0u);
 
     const engine::ListenerId l = events.addTouchListenerFixed(logger("l"), 1);
@@ -453,15 +451,15 @@ TEST_F(DispatcherTest, AHandleRemovesItsListenerOnceAndOnlyItsOwn) {
 // The run ends in the middle of a touch: the listeners below the one that ended it never see it,
 // nor does a nested dispatch; the next event is dispatched as usual.
 TEST_F(DispatcherTest, StopDispatchKeepsTheEventFromEveryListenerNotYetReached) {
-    auto ender = std::make_unique<TouchListener>();
-    ender->onBegan = [this](const Touch&) {
+    TouchListener ender;
+    ender.onBegan = [this](const Touch&) {
         calls.push_back("ender");
         events.stopDispatch();
         events.keyReleased(KeyCode::Back);  // nested: stopped too
         return false;
     };
-    auto key = std::make_unique<engine::KeyboardListener>();
-    key->onKeyReleased = [this](KeyCode) { calls.push_back("key"); };
+    engine::KeyboardListener key;
+    key.onKeyReleased = [this](KeyCode) { calls.push_back("key"); };
     events.addKeyboardListenerFixed(std::move(key), 0);
     events.addTouchListenerFixed(std::move(ender), -1);
     events.addTouchListener(logger("below"), root.get());

@@ -44,8 +44,8 @@ protected:
         button = b.get();
         menu = root->addChild(std::make_unique<Menu>(std::move(b)));
         menu->placeAt({200, 0});
-        auto l = std::make_unique<engine::TouchListener>();
-        l->onBegan = [this](const engine::Touch&) {
+        engine::TouchListener l;
+        l.onBegan = [this](const engine::Touch&) {
             ++belowBegan;
             return false;
         };

@@ -249,8 +249,8 @@ TEST_F(NodeRemoval, ActionRemovingItsNodeAndASiblingDefersTheirDestruction) {
     // The sibling moves, listens and updates: all of that must stop the moment it is removed.
     sibling->placeAt({0, 0});
     int updates = 0, touches = 0;
-    auto listener = std::make_unique<TouchListener>();
-    listener->onBegan = [&](const Touch&) { return ++touches > 0; };
+    TouchListener listener;
+    listener.onBegan = [&](const Touch&) { return ++touches > 0; };
     engine::ListenerId handle = engine::events().addTouchListener(std::move(listener), grandchild);
     engine::scheduler().scheduleUpdate(sibling, [&](double) { ++updates; });
     const std::size_t liveWithAll = Node::liveCount();
@@ -306,17 +306,17 @@ TEST_F(NodeRemoval, TouchHandlerRemovingItsOwnNodeGetsNothingMore) {
     bool gone = false;
     Probe* button = root->addChild(std::make_unique<Probe>(&gone));
     int began = 0, ended = 0, below = 0;
-    auto listener = std::make_unique<TouchListener>();
-    listener->swallow = true;
-    listener->onBegan = [&](const Touch&) {
+    TouchListener listener;
+    listener.swallow = true;
+    listener.onBegan = [&](const Touch&) {
         ++began;
         button->removeFromParent();
         return true;
     };
-    listener->onEnded = [&](const Touch&) { ++ended; };
+    listener.onEnded = [&](const Touch&) { ++ended; };
     engine::ListenerId handle = engine::events().addTouchListener(std::move(listener), button);
-    auto fallback = std::make_unique<TouchListener>();
-    fallback->onBegan = [&](const Touch&) { return ++below > 0; };
+    TouchListener fallback;
+    fallback.onBegan = [&](const Touch&) { return ++below > 0; };
     engine::events().addTouchListenerFixed(std::move(fallback), 1);
 
     auto& events = engine::events();
@@ -359,7 +359,7 @@ TEST_F(NodeRemoval, DestroyingANodeThatIsNotRemovedTakesItsActionsAndListeners) 
     Probe* node = owned.get();
     root->addChild(std::move(owned));
     node->run(moveBy(1.0, {30, 0}));
-    engine::events().addTouchListener(std::make_unique<TouchListener>(), node);
+    engine::events().addTouchListener(TouchListener{}, node);
     EXPECT_EQ(engine::actions().size(), 1u);
     EXPECT_EQ(engine::events().size(), 1u);
     root.reset();  // the parent's destruction takes the child at once
