@@ -85,7 +85,7 @@ struct Bench {
 std::unique_ptr<Bench> g_plain;
 std::unique_ptr<Bench> g_offscreen;
 std::unique_ptr<Bench> g_window;
-SDL_Window* g_sdlWindow = nullptr;
+engine::WindowHandle g_sdlWindow;  // goes after the renderer in g_window
 std::string g_windowSkip;
 
 void report(benchmark::State& state, const Bench& b) {
@@ -118,9 +118,9 @@ BENCHMARK(BM_Window_AdvanceAndRender)->Unit(benchmark::kMillisecond);
 
 // Opens the window target, or says why not.
 void openWindow() {
-    benchwindow::Opened opened = benchwindow::open("bench_particles");
-    g_sdlWindow = opened.window;
-    g_windowSkip = opened.skip;
+    engine::OpenedWindow opened = benchwindow::open("bench_particles");
+    g_sdlWindow = std::move(opened.window);
+    g_windowSkip = opened.problem;
     if (opened.renderer) g_window = std::make_unique<Bench>(std::move(opened.renderer));
 }
 
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     g_window.reset();
     g_offscreen.reset();
     g_plain.reset();
-    if (g_sdlWindow) SDL_DestroyWindow(g_sdlWindow);
+    g_sdlWindow.reset();
     SDL_Quit();
     return 0;
 }

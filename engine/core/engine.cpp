@@ -33,7 +33,7 @@ Engine::Engine(EngineSettings settings) : settings_(std::move(settings)) {
     if (g_current) mistake("a second engine was made while one is alive");
     g_current = this;
     trace_ = std::make_unique<Trace>();
-    files_ = std::make_unique<Files>();
+    files_ = std::make_unique<Files>(settings_.name);
     store_ = std::make_unique<KeyValueStore>();
     audio_ = std::make_unique<AudioEngine>();
     textures_ = std::make_unique<TextureCache>();

@@ -12,6 +12,12 @@ namespace engine {
 namespace {
 bool g_quiet = false;
 bool g_verbose = false;
+
+// The application's name as the engine knows it; "engine" before and after an engine's life.
+const char* programName() {
+    const Engine* e = Engine::current();
+    return e ? e->settings().name.c_str() : "engine";
+}
 }  // namespace
 
 void setLogVerbose(bool verbose) {
@@ -28,9 +34,13 @@ void log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (g_verbose && !g_quiet) std::fprintf(stderr, "minimart: %s\n", buffer);
+    if (g_verbose && !g_quiet) std::fprintf(stderr, "%s: %s\n", programName(), buffer);
     // Lines from before or after the engine's life reach the terminal only.
     if (Engine* e = Engine::current()) e->trace().emit("log", {{"msg", std::string(buffer)}});
+}
+
+void printError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", programName(), message.c_str());
 }
 
 }  // namespace engine

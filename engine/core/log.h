@@ -8,6 +8,8 @@
 // Main thread only.
 #pragma once
 
+#include <string>
+
 namespace engine {
 
 // printf-style; one line, no trailing newline needed.
@@ -18,5 +20,9 @@ void setLogVerbose(bool verbose);
 
 // Silences standard error output even when verbose (the trace still gets the lines).
 void setLogQuiet(bool quiet);
+
+// What the user must see (a bad command line, no display, a trace that cannot be written): always
+// on standard error, whatever --verbose says, prefixed with the application's name.
+void printError(const std::string& message);
 
 }  // namespace engine

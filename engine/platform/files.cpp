@@ -1,5 +1,8 @@
 #include "engine/platform/files.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +45,7 @@ std::optional<Container> readWhole(const std::string& path) {
 
 }  // namespace
 
-Files::Files() : writable_(defaultWritableDir()) {
+Files::Files(const std::string& appName) : writable_(defaultWritableDir(appName)) {
 #ifdef MINIMART_ASSETS_DIR
     root_ = withSlash(MINIMART_ASSETS_DIR);
 #endif
@@ -109,12 +112,17 @@ void Files::setWritableDir(const std::string& dir) {
     }
 }
 
-std::string Files::defaultWritableDir() {
+std::string Files::defaultWritableDir(const std::string& appName) {
+    // The XDG rules say a relative (or empty) XDG_DATA_HOME is invalid and must be ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && isAbsolute(xdg)) return withSlash(xdg) + "minimart/";
+    if (xdg != nullptr && isAbsolute(xdg)) return withSlash(xdg) + appName + "/";
     const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return withSlash(home) + ".local/share/minimart/";
-    return "./minimart-data/";
+    if (home == nullptr || *home == '\0') {
+        const passwd* pw = getpwuid(getuid());
+        home = pw != nullptr ? pw->pw_dir : nullptr;
+    }
+    if (home != nullptr && *home != '\0') return withSlash(home) + ".local/share/" + appName + "/";
+    return "./" + appName + "-data/";
 }
 
 }  // namespace engine

@@ -27,7 +27,8 @@ namespace engine {
 
 class Files {
 public:
-    Files();
+    // The writable directory defaults to defaultWritableDir(appName).
+    explicit Files(const std::string& appName = "game");
 
     // ---- where resources are looked up ----
 
@@ -63,8 +64,9 @@ public:
     void setWritableDir(const std::string& dir);
     // The writable directory, ending with '/'. Until set: defaultWritableDir(), not yet created.
     const std::string& writableDir() const { return writable_; }
-    // $XDG_DATA_HOME/minimart/, else $HOME/.local/share/minimart/, else ./minimart-data/.
-    static std::string defaultWritableDir();
+    // $XDG_DATA_HOME/NAME/ when that is an absolute path, else $HOME/.local/share/NAME/ (HOME from
+    // the password database when unset), else ./NAME-data/: the one default data folder.
+    static std::string defaultWritableDir(const std::string& appName);
 
 private:
     std::string root_;

@@ -8,10 +8,10 @@
 #include <optional>
 #include <thread>
 
-#include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/engine.h"
 #include "engine/core/trace.h"
+#include "engine/runner/frame_step.h"
 
 namespace engine {
 
@@ -29,14 +29,8 @@ public:
         auto next = Clock::now();
         while (true) {
             if (auto out = pollEvents()) return *out;
-            const double dt = director.animationInterval();
-            if (director.isAnimating()) {
-                director.frame(dt);
-            } else {
-                director.advanceClock(dt);
-            }
-            if (director.ended()) return {0, director.endReason()};
-            if (engine::trace().failed()) return {2, "error"};  // the runner names the file
+            const Seconds dt = director.animationInterval();
+            if (auto end = stepFrame(dt)) return *end;
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
             const auto now = Clock::now();
             if (next > now) {
@@ -96,11 +90,9 @@ private:
                     return Outcome{0, "window"};
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                        engine::trace().emit("background");
-                        if (auto* app = Application::instance()) app->didEnterBackground();
+                        enterBackground();
                     } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                        engine::trace().emit("foreground");
-                        if (auto* app = Application::instance()) app->willEnterForeground();
+                        enterForeground();
                     } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         updateFrameSize();
                     }

@@ -11,22 +11,23 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scheduler.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/runner/frame_step.h"
 
 namespace engine {
 
 namespace {
 
 void fail(const std::string& message) {
-    std::fprintf(stderr, "minimart: %s\n", message.c_str());
+    printError(message);
 }
 
 // ---- node paths for tap-node / drag-node ----
@@ -87,15 +88,8 @@ private:
     // One frame of the simulated clock; false when the run has to stop.
     bool frame() {
         if (outcome_) return false;
-        if (director().isAnimating()) {
-            director().frame(kFrameStep);
-        } else {
-            director().advanceClock(kFrameStep);  // in the background the clock goes on
-        }
-        if (engine::trace().failed()) {
-            outcome_ = Outcome{2, "error"};  // the runner names the trace file
-        } else if (director().ended()) {
-            outcome_ = Outcome{0, director().endReason()};
+        if (auto end = stepFrame(kFrameStep)) {
+            outcome_ = end;
         } else if (limitReached()) {
             outcome_ = Outcome{0, "seconds"};
         }
@@ -256,12 +250,10 @@ private:
                 shot(c);
                 break;
             case K::background:
-                engine::trace().emit("background");
-                if (auto* app = Application::instance()) app->didEnterBackground();
+                enterBackground();
                 break;
             case K::foreground:
-                engine::trace().emit("foreground");
-                if (auto* app = Application::instance()) app->willEnterForeground();
+                enterForeground();
                 break;
             case K::quit:
                 outcome_ = Outcome{0, "quit"};

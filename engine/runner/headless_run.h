@@ -6,16 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/runner/frame_step.h"
 #include "engine/runner/options.h"
 #include "engine/runner/script.h"
 
 namespace engine {
-
-// How a run ended: the exit status and the trace's reason.
-struct Outcome {
-    int status = 0;
-    std::string reason;
-};
 
 // Runs `script` to its end (then on to --seconds, if given); returns how the run ended.
 Outcome runHeadless(const Options& options, Script script);

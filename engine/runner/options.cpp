@@ -90,7 +90,7 @@ const OptionRow kOptions[] = {
      &setSeconds},
     {"--data-dir", "DIR",
      "writable directory: key-value store, downloads, snapshot\n"
-     "(default: $XDG_DATA_HOME/minimart, else ~/.local/share/minimart)",
+     "(default: $XDG_DATA_HOME/NAME, else ~/.local/share/NAME)",
      &setString<&Options::dataDir>},
     {"--assets", "DIR", "resource root (default: the assets folder of the build or install)",
      &setString<&Options::assetsDir>},
@@ -176,9 +176,11 @@ std::variant<Options, ParseError> parseOptions(int argc, const char* const* argv
     return options;
 }
 
-std::string usageText() {
+std::string usageText(const std::string& program) {
     constexpr std::size_t kHelpColumn = 30;
-    std::string text = "usage: minimart [options]      with no options: the game in a window\n";
+    std::string head = "usage: " + program + " [options]";
+    head.resize(std::max(head.size() + 1, kHelpColumn + 1), ' ');
+    std::string text = head + "with no options: the game in a window\n";
     for (const OptionRow& row : kOptions) {
         std::string head = "  " + std::string(row.name);
         if (row.name == "--help") head = "  -h, --help";
@@ -197,20 +199,11 @@ std::string usageText() {
         "Exit status 0 for a normal end; 2 for bad arguments, a script error, a resource folder\n"
         "without the game's assets or a trace that cannot be written (the message names the line\n"
         "or the file).\n";
-    return text;
-}
-
-std::string defaultDataDir() {
-    // The XDG rules say a relative XDG_DATA_HOME is invalid and must be ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/minimart";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* pw = getpwuid(getuid());
-        home = pw != nullptr ? pw->pw_dir : nullptr;
+    for (std::size_t at = text.find("NAME"); at != std::string::npos; at = text.find("NAME", at)) {
+        text.replace(at, 4, program);
+        at += program.size();
     }
-    if (home == nullptr || home[0] == '\0') return "minimart-data";
-    return std::string(home) + "/.local/share/minimart";
+    return text;
 }
 
 }  // namespace engine

@@ -10,7 +10,7 @@
 // given twice keeps the last value; `--set` accumulates. Every value must be non-empty (`--set K=`
 // is fine: its value is empty, the argument is not). On bad input parseOptions returns a ParseError
 // whose message names the option and the offending text; it never throws and never exits.
-// defaultDataDir() reads the environment: main thread only. The rest is pure and thread-safe.
+// Pure and thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +31,13 @@ struct Options {
     std::string scriptFile;         // --script FILE
     std::string traceFile;          // --trace FILE ('-' = standard output); empty = no trace
     std::optional<double> seconds;  // --seconds S (0 <= S <= kMaxSeconds)
-    std::string dataDir;            // --data-dir DIR; empty = defaultDataDir()
-    std::string assetsDir;          // --assets DIR; empty = the build's assets folder
-    std::string promoServer;        // --promo-server URL; empty = the build setting
-    std::uint32_t seed = 1;         // --seed N (unsigned 32-bit decimal)
-    bool seedGiven = false;         // true when --seed was on the command line
-    std::string shotsDir = ".";     // --shots DIR
-    std::string startScene;         // --start SCENE (a layer class name, [A-Za-z0-9_]+)
+    std::string dataDir;      // --data-dir DIR; empty = Files::defaultWritableDir(the app's name)
+    std::string assetsDir;    // --assets DIR; empty = the build's assets folder
+    std::string promoServer;  // --promo-server URL; empty = the build setting
+    std::uint32_t seed = 1;   // --seed N (unsigned 32-bit decimal)
+    bool seedGiven = false;   // true when --seed was on the command line
+    std::string shotsDir = ".";  // --shots DIR
+    std::string startScene;      // --start SCENE (a layer class name, [A-Za-z0-9_]+)
     std::vector<std::pair<std::string, std::string>> sets;  // --set KEY=VALUE, in order
     std::string javaClassPath;                              // --java-classpath PATH
     bool verbose = false;                                   // --verbose
@@ -47,12 +47,9 @@ struct Options {
 // Parses argv[1..argc-1]; argv[0] is skipped.
 std::variant<Options, ParseError> parseOptions(int argc, const char* const* argv);
 
-// The help text listing every option, one per line, ending with a newline.
-std::string usageText();
-
-// $XDG_DATA_HOME/minimart when that is an absolute path, else $HOME/.local/share/minimart (HOME
-// from the password database when unset), else "minimart-data" in the current folder.
-std::string defaultDataDir();
+// The help text of `program` listing every option, one per line, ending with a newline; NAME in
+// it stands for the program.
+std::string usageText(const std::string& program);
 
 // True for a layer class name as --start and `ready` take it: one or more of [A-Za-z0-9_].
 bool isSceneName(std::string_view name);

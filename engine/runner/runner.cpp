@@ -29,6 +29,7 @@
 #include "engine/runner/headless_run.h"
 #include "engine/runner/options.h"
 #include "engine/runner/script.h"
+#include "engine/runner/window.h"
 
 namespace engine {
 
@@ -37,13 +38,7 @@ namespace {
 constexpr const char* kStoreFile = "store.sqlite";
 
 void fail(const std::string& message) {
-    std::fprintf(stderr, "minimart: %s\n", message.c_str());
-}
-
-bool hasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wayland && *wayland);
+    printError(message);
 }
 
 // Ends the run: the exit line, then the trace closed. A trace that lost a line turns any end
@@ -106,6 +101,8 @@ std::optional<std::string> resourceRootProblem(const std::string& root, const ch
 }  // namespace
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks) {
+    // Every service from here to the end of the run; torn down in reverse when this returns.
+    Engine engine(hooks.engine);
     auto parsed = parseOptions(argc, argv);
     if (auto* err = std::get_if<ParseError>(&parsed)) {
         fail(err->message);
@@ -114,7 +111,7 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     }
     Options options = std::get<Options>(parsed);
     if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
+        std::fputs(usageText(engine.settings().name).c_str(), stdout);
         return 0;
     }
     setLogVerbose(options.verbose);
@@ -125,8 +122,6 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
             "without one");
         return 2;
     }
-    // Every service from here to the end of the run; torn down in reverse when this returns.
-    Engine engine(hooks.engine);
     if (hooks.registerScenes) hooks.registerScenes();
     if (!options.traceFile.empty() && !engine::trace().open(options.traceFile)) {
         fail("--trace: cannot write " + shownName(options.traceFile));
@@ -165,8 +160,8 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
 
     // Services, before the game's first line runs.
     engine::files().setResourceRoot(resourceRoot);
-    const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    engine::files().setWritableDir(dataDir);
+    engine::files().setWritableDir(options.dataDir.empty() ? engine::files().writableDir()
+                                                           : options.dataDir);
     engine::store().open(engine::files().writableDir() + kStoreFile);
     Random::seed(options.seedGiven || headless
                      ? options.seed
@@ -192,35 +187,22 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     }
     app->initContextAttributes();
 
-    SDL_Window* window = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    OpenedWindow opened;
+    std::unique_ptr<SdlRenderer> offscreen;
     if (headless) {
-        renderer = SdlRenderer::offscreen();
-        engine::director().setRenderer(renderer.get(), false);
+        offscreen = SdlRenderer::offscreen();
+        engine::director().setRenderer(offscreen.get(), false);
     } else {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
+        opened = openWindow({.title = engine.settings().windowTitle,
+                             .resizable = true,
+                             .context = &Application::contextAttributes()});
+        if (!opened.renderer) {
+            fail(opened.problem + "; use --headless");
             return finish({2, "error"});
         }
-        const ContextAttributes& attrs = Application::contextAttributes();
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alpha);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attrs.multisamplingCount > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
-        window = SDL_CreateWindow(engine.settings().windowTitle.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, 960, 640,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window) {
-            fail(std::string("cannot open a window: ") + SDL_GetError() + "; use --headless");
-            return finish({2, "error"});
-        }
-        renderer = SdlRenderer::forWindow(window);
-        engine::director().setRenderer(renderer.get(), true);
+        engine::director().setRenderer(opened.renderer.get(), true);
     }
+    SDL_Window* window = opened.window.get();
 
     app->didFinishLaunching();
     if (View* view = engine::director().view(); view && window) {
@@ -249,8 +231,6 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     }
     const int status = finish(outcome);
     engine::director().setRenderer(nullptr, false);
-    renderer.reset();
-    if (window) SDL_DestroyWindow(window);
     engine::audio().close();
     engine::store().close();
     return status;

@@ -34,8 +34,7 @@ protected:
     }
 
     // A touch listener that logs every phase and claims when `claims` says so.
-    TouchListener logger(const std::string& name, bool claims = true,
-                                          bool swallow = false) {
+    TouchListener logger(const std::string& name, bool claims = true, bool swallow = false) {
         TouchListener l;
         l.swallow = swallow;
         l.onBegan = [this, name, claims](const Touch& t) {

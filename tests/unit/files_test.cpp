@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -165,11 +168,11 @@ TEST(FilesWritableDir, DefaultFollowsXdgDataHomeThenHome) {
     EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
     setenv("HOME", "/h", 1);
     setenv("XDG_DATA_HOME", "/x/data", 1);
-    EXPECT_EQ(engine::Files::defaultWritableDir(), "/x/data/minimart/");
+    EXPECT_EQ(engine::Files::defaultWritableDir("minimart"), "/x/data/minimart/");
     setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as XDG says
-    EXPECT_EQ(engine::Files::defaultWritableDir(), "/h/.local/share/minimart/");
+    EXPECT_EQ(engine::Files::defaultWritableDir("minimart"), "/h/.local/share/minimart/");
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(engine::Files::defaultWritableDir(), "/h/.local/share/minimart/");
+    EXPECT_EQ(engine::Files::defaultWritableDir("minimart"), "/h/.local/share/minimart/");
 }
 
 TEST(FilesWritableDir, UncreatableDirLogsOneLineNamingIt) {
@@ -184,6 +187,53 @@ TEST(FilesWritableDir, UncreatableDirLogsOneLineNamingIt) {
     EXPECT_NE(logs[0]["msg"].get<std::string>().find("/proc/minimart_cannot_exist"),
               std::string::npos);
     EXPECT_EQ(files.writableDir(), "/proc/minimart_cannot_exist/");
+}
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class DefaultDataDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) setEnv(name, value);
+    }
+    static void setEnv(const std::string& name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(DefaultDataDir, XdgDataHomeFirstThenHome) {
+    setEnv("HOME", "/home/kid");
+    setEnv("XDG_DATA_HOME", "/xdg/data");
+    EXPECT_EQ(engine::Files::defaultWritableDir("minimart"), "/xdg/data/minimart/");
+
+    setEnv("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(engine::Files::defaultWritableDir("minimart"), "/home/kid/.local/share/minimart/");
+
+    // Empty or relative XDG_DATA_HOME is invalid by the XDG rules and ignored.
+    setEnv("XDG_DATA_HOME", "");
+    EXPECT_EQ(engine::Files::defaultWritableDir("minimart"), "/home/kid/.local/share/minimart/");
+    setEnv("XDG_DATA_HOME", "rel/data");
+    EXPECT_EQ(engine::Files::defaultWritableDir("minimart"), "/home/kid/.local/share/minimart/");
+}
+
+TEST_F(DefaultDataDir, WithoutHomeStillGivesAFolder) {
+    setEnv("XDG_DATA_HOME", std::nullopt);
+    setEnv("HOME", std::nullopt);
+    std::string dir = engine::Files::defaultWritableDir("minimart");
+    EXPECT_FALSE(dir.empty());
+    EXPECT_NE(dir.find("minimart"), std::string::npos) << dir;
 }
 
 }  // namespace

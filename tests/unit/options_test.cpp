@@ -157,7 +157,7 @@ TEST(OptionsParse, UnknownOptionIsNamedOnceWithoutAPointerToHelp) {
 }
 
 TEST(OptionsUsage, ListsEveryOptionTheParserTakes) {
-    const std::string usage = engine::usageText();
+    const std::string usage = engine::usageText("minimart");
     const char* names[] = {
         "--headless",      "--script FILE",         "--trace FILE", "--seconds S", "--data-dir DIR",
         "--assets DIR",    "--promo-server URL",    "--seed N",     "--shots DIR", "--start SCENE",
@@ -176,53 +176,6 @@ TEST(OptionsUsage, ListsEveryOptionTheParserTakes) {
         }
     }
     EXPECT_EQ(usage.back(), '\n');
-}
-
-// Sets or clears environment variables for one test and puts them back afterwards.
-class OptionsDataDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) setEnv(name, value);
-    }
-    static void setEnv(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-TEST_F(OptionsDataDir, XdgDataHomeFirstThenHome) {
-    setEnv("HOME", "/home/kid");
-    setEnv("XDG_DATA_HOME", "/xdg/data");
-    EXPECT_EQ(engine::defaultDataDir(), "/xdg/data/minimart");
-
-    setEnv("XDG_DATA_HOME", std::nullopt);
-    EXPECT_EQ(engine::defaultDataDir(), "/home/kid/.local/share/minimart");
-
-    // Empty or relative XDG_DATA_HOME is invalid by the XDG rules and ignored.
-    setEnv("XDG_DATA_HOME", "");
-    EXPECT_EQ(engine::defaultDataDir(), "/home/kid/.local/share/minimart");
-    setEnv("XDG_DATA_HOME", "rel/data");
-    EXPECT_EQ(engine::defaultDataDir(), "/home/kid/.local/share/minimart");
-}
-
-TEST_F(OptionsDataDir, WithoutHomeStillGivesAFolder) {
-    setEnv("XDG_DATA_HOME", std::nullopt);
-    setEnv("HOME", std::nullopt);
-    std::string dir = engine::defaultDataDir();
-    EXPECT_FALSE(dir.empty());
-    EXPECT_NE(dir.find("minimart"), std::string::npos) << dir;
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "engine/runner/frame_step.h"
+
+#include "engine/core/application.h"
+#include "engine/core/director.h"
+#include "engine/core/engine.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+
+std::optional<Outcome> stepFrame(Seconds dt) {
+    Director& director = engine::director();
+    if (director.isAnimating()) {
+        director.frame(dt);
+    } else {
+        director.advanceClock(dt);  // in the background the clock goes on
+    }
+    if (engine::trace().failed()) return Outcome{2, "error"};
+    if (director.ended()) return Outcome{0, director.endReason()};
+    return std::nullopt;
+}
+
+void enterBackground() {
+    engine::trace().emit("background");
+    if (auto* app = Application::instance()) app->didEnterBackground();
+}
+
+void enterForeground() {
+    engine::trace().emit("foreground");
+    if (auto* app = Application::instance()) app->willEnterForeground();
+}
+
+}  // namespace engine
