@@ -222,23 +222,27 @@ TEST_F(StoreKillTest, EveryTracedWriteIsInTheStoreAfterAKill) {
     };
 
     // Up to kParallel runs at a time, each killed at a moment of its own within a full run's
-    // length; a run that ends first is no cut and is replaced.
+    // length; a run that ends first is no cut and is replaced. A machine busy with other tests
+    // makes runs slower or faster than the one measured: the kill window follows the shortest run
+    // seen to its end, so that most runs are cut.
     struct Running {
         pid_t pid;
         fs::path dir;
+        Clock::time_point startedAt;
         Clock::time_point killAt;
     };
-    std::uniform_int_distribution<long long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
+    long long windowUs = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
     std::vector<Running> running;
     int started = 0;
-    const int maxRuns = wantCuts * 3;
+    const int maxRuns = wantCuts * 10;
     while (tally.cuts < wantCuts && tally.unopened + tally.diverged == 0) {
         while (static_cast<int>(running.size()) < kParallel &&
                tally.cuts + static_cast<int>(running.size()) < wantCuts && started < maxRuns) {
             fs::path dir = work_ / ("run" + std::to_string(started++));
             pid_t pid = launch(dir);
-            running.push_back({pid, dir, Clock::now() + std::chrono::microseconds(moment(random))});
+            std::uniform_int_distribution<long long> moment(0, windowUs);
+            const auto now = Clock::now();
+            running.push_back({pid, dir, now, now + std::chrono::microseconds(moment(random))});
         }
         if (running.empty()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -259,6 +263,10 @@ TEST_F(StoreKillTest, EveryTracedWriteIsInTheStoreAfterAKill) {
                 check(r.dir);
             } else {
                 ++tally.ended;
+                const auto lasted = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        Clock::now() - r.startedAt)
+                                        .count();
+                windowUs = std::max<long long>(1000, std::min<long long>(windowUs, lasted * 9 / 10));
                 EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
                     << r.dir << " ended with status " << st;
             }
