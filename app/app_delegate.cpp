@@ -8,6 +8,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/promotion.h"
+#include "scenes/menu/board_selection.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
 #include "scenes/shopping/crockery_shopping.h"
@@ -75,6 +76,8 @@ engine::EngineSettings minimartEngineSettings() {
 void registerScenes() {
     engine::sceneRegistry().add("MainMenu", &MainMenu::createScene);
     engine::sceneRegistry().add("GamePlayScenceSelection", &GamePlayScenceSelection::createScene);
+    engine::sceneRegistry().add("GamePlayScenceSelectionSecond",
+                                &GamePlayScenceSelectionSecond::createScene);
     engine::sceneRegistry().add("GamePlaySceneGroceryShopping",
                                 &GamePlaySceneGroceryShopping::createScene);
     engine::sceneRegistry().add("GamePlaySceneVegnFruitsShopping",

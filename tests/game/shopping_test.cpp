@@ -414,7 +414,8 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
     }
 }
 
-// A glide home runs on the item, not on the scene: leaving does not stop it.
+// A glide home runs on the item, not on the scene: leaving does not stop it. It ends (0.5 s) inside
+// the fade to the boards; the blink that would follow it 0.2 s later goes with the shop.
 TEST_P(ShoppingEveryShop, AGlideUnderWayGoesOnAfterHome) {
     pickUpFirst();
     ShoppingScene* scene = shop();
@@ -425,12 +426,23 @@ TEST_P(ShoppingEveryShop, AGlideUnderWayGoesOnAfterHome) {
     const double released = now();
     const std::size_t from = mark();
     tap(centreOf("home"));
-    runUntil(released + 1);
+    runUntil(released + 0.5);
+    ASSERT_EQ(runningName(), data().name);
     EXPECT_TRUE(near(scene->item(1)->position(), start));
-    const std::vector<std::string> expected = {"+0.03 particle " + std::string(kTouchBurst),
-                                               "+0.03 effect " + std::string(kTap),
-                                               "+0.03 stop_effects", "+0.70 anim btn1Blink loop"};
-    EXPECT_EQ(reactions(from, released), expected);
+    const std::vector<std::string> expected = {
+        "+0.03 particle " + std::string(kTouchBurst), "+0.03 effect " + std::string(kTap),
+        "+0.03 stop_effects", "+0.03 scene " + std::string(kBoards) + " 0.5"};
+    std::vector<std::string> seen = reactions(from, released);
+    std::erase_if(seen, [](const std::string& line) {
+        return line.ends_with("music_volume") || line.find(" frame ") != std::string::npos;
+    });
+    ASSERT_GE(seen.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4), expected);
+    runUntil(released + 1);
+    EXPECT_EQ(runningName(), kBoards);
+    for (const auto& line : reactions(from, released)) {
+        EXPECT_EQ(line.find("btn1Blink"), std::string::npos) << line;
+    }
 }
 
 // ---- grocery's next button ----
