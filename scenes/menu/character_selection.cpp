@@ -109,8 +109,8 @@ void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
         ads_.beginLeaving(true);
     }
     ads_.playEffect(kTap, false);
-    // Found by name: until the board selection is part of the game there is nothing to switch to,
-    // and every other leaving step still runs.
+    // Found by name, as the activities find the boards: where the scene is not registered (a
+    // test of the girls alone) there is nothing to switch to, and every other leaving step runs.
     auto boards = engine::sceneRegistry().create("GamePlayScenceSelectionSecond");
     if (stopIntro) {
         ads_.runWithInterScene(std::move(boards));

@@ -337,8 +337,8 @@ TEST_P(ShoppingEveryShop, ASecondFingerDragsTheSameItemAndTheFirstLiftSendsItHom
 // ---- leaving ----
 
 // Home and next work in the intro and inside a drop chain: every listener goes, the effects stop,
-// and no step of the intro or the chain runs afterwards. The boards and the activities after this
-// one are not part of the game yet, so the switch happens only where the registry knows the target.
+// and no step of the intro or the chain runs afterwards. Not every activity after this one is part
+// of the game yet, so the switch happens only where the registry knows the target.
 TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
     struct Case {
         const char* button;
