@@ -9,6 +9,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/promotion.h"
+#include "scenes/menu/board_selection.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
 #include "scenes/shopping/crockery_shopping.h"
@@ -77,6 +78,7 @@ void registerScenes() {
     auto& registry = engine::sceneRegistry();
     registry.add<MainMenu>();
     registry.add<GamePlayScenceSelection>();
+    registry.add<GamePlayScenceSelectionSecond>();
     registry.add<GamePlaySceneGroceryShopping>();
     registry.add<GamePlaySceneVegnFruitsShopping>();
     registry.add<GamePlaySceneCrockeryShopping>();

@@ -266,7 +266,8 @@ TEST_F(StoreKillTest, EveryTracedWriteIsInTheStoreAfterAKill) {
                 const auto lasted = std::chrono::duration_cast<std::chrono::microseconds>(
                                         Clock::now() - r.startedAt)
                                         .count();
-                windowUs = std::max<long long>(1000, std::min<long long>(windowUs, lasted * 9 / 10));
+                windowUs =
+                    std::max<long long>(1000, std::min<long long>(windowUs, lasted * 9 / 10));
                 EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
                     << r.dir << " ended with status " << st;
             }

@@ -1,5 +1,6 @@
 // Every item of every shop from its turn through its drop chain, against the shops' tables; the
 // rating pop-up of fruit and vegetables; grocery played with instant drags to its completion.
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -344,7 +345,18 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
         const double tapped = now() - kFrame;
         std::vector<std::string> expected = touchOnly();
         expected.insert(expected.end(), c.after.begin(), c.after.end());
-        EXPECT_EQ(reactions(from), expected);
+        std::vector<std::string> seen = reactions(from);
+        if (const auto at =
+                std::find_if(seen.begin(), seen.end(),
+                             [](const std::string& l) { return l.starts_with("scene "); });
+            at != seen.end()) {
+            // A switch: what the next scene's set-up and entry trace is theirs, not the shop's.
+            seen.erase(at + 1, seen.end());
+            std::erase_if(seen, [](const std::string& l) {
+                return l == "music_volume" || l.starts_with("frame ");
+            });
+        }
+        EXPECT_EQ(seen, expected);
         EXPECT_EQ(ratePopup()->isVisible(), !c.resumes);
         runUntil(tapped + 0.5 - kFrame);
         EXPECT_FALSE(shop()->isEnabled(9));

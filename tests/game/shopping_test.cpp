@@ -419,7 +419,8 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
     }
 }
 
-// A glide home runs on the item, not on the scene: leaving does not stop it.
+// A glide home runs on the item, not on the scene: leaving does not stop it. It ends (0.5 s) inside
+// the fade to the boards; the blink that would follow it 0.2 s later goes with the shop.
 TEST_P(ShoppingEveryShop, AGlideUnderWayGoesOnAfterHome) {
     pickUpFirst();
     ShoppingScene* scene = shop();

@@ -1,0 +1,192 @@
+#include "scenes/menu/board_selection.h"
+
+#include "common/keys.h"
+#include "common/scene_setup.h"
+#include "engine/content/layout.h"
+#include "engine/content/particle_system.h"
+#include "engine/content/texture.h"
+#include "engine/content/timeline.h"
+#include "engine/core/director.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/physics.h"
+#include "engine/graph/scene_registry.h"
+#include "engine/graph/sprite.h"
+#include "engine/platform/kv_store.h"
+#include "promotion/exit_menu.h"
+#include "promotion/root.h"
+#include "scenes/menu/main_menu.h"
+
+using namespace engine;
+
+namespace {
+
+// One board: its node under "numbers", the line it speaks and the scene it opens.
+struct Board {
+    const char* node;
+    const char* voice;
+    const char* scene;  // layer class name
+};
+constexpr std::array<Board, 5> kBoards = {{
+    {"board1", "sounds/selectionsound/0.mp3", "GamePlaySceneGroceryShopping"},
+    {"board2", "sounds/selectionsound/1.mp3", "GamePlaySceneVegnFruitsShopping"},
+    {"board3", "sounds/selectionsound/2.mp3", "GamePlaySceneCakeMaking"},
+    {"board4", "sounds/selectionsound/3.mp3", "GamePlaySceneCrockeryShopping"},
+    {"board5", "sounds/selectionsound/4.mp3", "GamePlaySceneCashierItems"},
+}};
+
+constexpr const char* kTap = "sounds/selection.mp3";
+constexpr const char* kGreeting = "sounds/startSP.mp3";
+
+// Effects the scene carries without ever starting them, where it parks them.
+struct Parked {
+    const char* file;
+    Vec2 at;
+};
+constexpr std::array<Parked, 10> kParked = {{
+    {"particles/shineStar.plist", {410, 200}},
+    {"particles/explosion.plist", {480, 320}},
+    {"particles/explosion_1.plist", {480, 320}},
+    {"particles/explosion_2.plist", {480, 320}},
+    {"particles/explosion1.plist", {480, 320}},
+    {"particles/explosion4.plist", {480, 320}},
+    {"particles/explosionN.plist", {480, 320}},
+    {"particles/expN1.plist", {480, 320}},
+    {"particles/expN3.plist", {480, 320}},
+    {"particles/bubble.plist", {380, 725}},
+}};
+
+}  // namespace
+
+std::unique_ptr<Scene> GamePlayScenceSelectionSecond::createScene() {
+    auto scene = std::make_unique<Scene>(WithPhysics::yes);
+    auto layer = std::make_unique<GamePlayScenceSelectionSecond>(scene->physicsWorld());
+    if (!layer->init()) return nullptr;
+    scene->addChild(std::move(layer));
+    return scene;
+}
+
+GamePlayScenceSelectionSecond::GamePlayScenceSelectionSecond(PhysicsWorld* world) : world_(world) {}
+GamePlayScenceSelectionSecond::~GamePlayScenceSelectionSecond() = default;
+
+bool GamePlayScenceSelectionSecond::init() {
+    if (!Layer::init()) return false;
+    engine::textures().removeAll();
+    setPhyWorld(world_);
+    if (world_) {
+        // Nothing touches anything here: every contact is turned down.
+        world_->setContactListener([](const Contact&) { return false; });
+    }
+    scenesetup::ignoreAccelerometer(*this);
+    scenesetup::listenToTouches(*this);
+
+    auto root = loadLayout("selectionSceneSecond.csb");
+    root->placeAt({480, 320});
+    root->setAnchor({0.5f, 0.5f});
+    root_ = addChild(std::move(root), 0);
+    rootTimeline_ = scenesetup::runPaused(root_, "selectionSceneSecond.csb");
+
+    // Not parked at a frame: the badges' own fields are their rest until they start to blink.
+    numbers_ = root_->childByName("numbers");
+    if (numbers_) numbersTimeline_ = runTimeline(*numbers_, loadTimeline("numbersBlink.csb"));
+    for (std::size_t i = 0; i < kBoards.size(); ++i) {
+        boards_[i] = numbers_ ? numbers_->childByName(kBoards[i].node) : nullptr;
+    }
+    for (std::size_t i = 0; i < kParked.size(); ++i) {
+        parked_[i] = ParticleSystem::fromFile(kParked[i].file);
+    }
+    LoadButton();
+    return true;
+}
+
+void GamePlayScenceSelectionSecond::setPhyWorld(PhysicsWorld* world) {
+    world_ = world;
+    scenesetup::addScreenBorder(*this, engine::director().visibleSize(), {480, 320});
+}
+
+void GamePlayScenceSelectionSecond::LoadButton() {
+    auto home = std::make_unique<Sprite>("home.png");
+    home->setName("home");
+    home->placeAt({180, 50});
+    home_ = addChild(std::move(home), 1);
+    ads_.addSoundButton(250, 50, this);
+    dressUpEnd_ = scenesetup::addStopped(
+        *this, ParticleSystem::fromFile("particles/DressUpEnd.plist"), {480, 320}, 5);
+    touchEffect_ = scenesetup::addStopped(
+        *this, ParticleSystem::fromFile("particles/tinyExp.plist"), {480, 320}, 6);
+    dressExp_ = scenesetup::addStopped(*this, ParticleSystem::fromFile("particles/dressExp.plist"),
+                                       {510, 50}, 6);
+}
+
+void GamePlayScenceSelectionSecond::onEnter() {
+    ads_.loadInterAd(this, nullptr);
+    Root::get()->hideAds(1);
+    if (auto dialog = exitMenu::createExitMenu(nullptr, this)) {
+        dialog->setGlobalZOrder(10);
+        exit_ = addChild(std::move(dialog), 30);
+    }
+    for (std::size_t i = 0; i < kParked.size(); ++i) {
+        if (parked_[i]) scenesetup::addStopped(*this, std::move(parked_[i]), kParked[i].at, 6);
+    }
+    Layer::onEnter();
+}
+
+void GamePlayScenceSelectionSecond::onReady() {
+    Layer::onReady();
+    ads_.playEffect(kGreeting, false);
+    run(sequence(delay(0.5f), call([this] {
+                     if (rootTimeline_) rootTimeline_->play("charactersMovingAnim", true);
+                 }),
+                 delay(2.0f), call([this] {
+                     if (numbersTimeline_) numbersTimeline_->play("numbersBlinkAnim", true);
+                 })));
+}
+
+void GamePlayScenceSelectionSecond::openBoard(std::size_t i) {
+    const Board& board = kBoards[i];
+    // While the activity is not in the game the child still hears what the board is, and the
+    // boards stay as they are instead of going deaf for a switch that cannot happen.
+    const SceneRegistry::Factory* build = engine::sceneRegistry().target(board.scene);
+    if (!build) {  // logged by the registry
+        ads_.stopAllEffect();
+        ads_.playEffect(board.voice, false);
+        return;
+    }
+    ads_.beginLeaving(true);
+    ads_.playEffect(board.voice, false);
+    // The intro goes on: its callbacks may still fire here during the fade, on this scene's own
+    // timelines only.
+    ads_.runScene((*build)());
+}
+
+bool GamePlayScenceSelectionSecond::onTouchBegan(const Touch& touch) {
+    log(" __ %d  __ e = %d", engine::store().getBool(keys::touchState, true) ? 1 : 0, 0);
+    const Vec2 p = toNodeSpace(touch.location);
+    if (touchEffect_) {
+        touchEffect_->setPosition(p);
+        touchEffect_->resetSystem();
+    }
+    // Every button is tested: a point inside two of them triggers both, in this order.
+    if (home_ && home_->boundingBox().contains(p)) {
+        ads_.disableSceneTouch();
+        stopActions();
+        ads_.stopAllEffect();
+        ads_.playEffect(kTap, false);
+        engine::events().removeAll();
+        ads_.runWithInterScene(MainMenu::createScene());
+    }
+    // A board's box is in the space of "numbers", which the layout lays over the screen unmoved.
+    for (std::size_t i = 0; i < kBoards.size(); ++i) {
+        if (boards_[i] && boards_[i]->boundingBox().contains(p)) openBoard(i);
+    }
+    return true;
+}
+
+void GamePlayScenceSelectionSecond::onTouchMoved(const Touch& touch) {
+    if (touchEffect_) touchEffect_->placeAt(toNodeSpace(touch.location));
+}
+
+void GamePlayScenceSelectionSecond::onTouchEnded(const Touch&) {
+    if (touchEffect_) touchEffect_->stopSystem();
+}
