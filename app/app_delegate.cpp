@@ -8,6 +8,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/promotion.h"
+#include "scenes/cake/cake_making.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
 #include "scenes/shopping/crockery_shopping.h"
@@ -79,6 +80,7 @@ void registerScenes() {
                                 &GamePlaySceneGroceryShopping::createScene);
     engine::sceneRegistry().add("GamePlaySceneVegnFruitsShopping",
                                 &GamePlaySceneVegnFruitsShopping::createScene);
+    engine::sceneRegistry().add("GamePlaySceneCakeMaking", &GamePlaySceneCakeMaking::createScene);
     engine::sceneRegistry().add("GamePlaySceneCrockeryShopping",
                                 &GamePlaySceneCrockeryShopping::createScene);
 }

@@ -42,7 +42,6 @@ TEST(Letterbox, BarsBesideOrAboveNeverStretched) {
 
 TEST(Letterbox, WindowPointsMapThroughTheBarsToTheDesignPoint) {
     auto& director = engine::director();
-    director.reset();
     director.setView(std::make_unique<View>(View{.name = "test", .frameSize = {1001, 517}}));
     struct Case {
         Vec2 window;
@@ -75,7 +74,6 @@ TEST(Letterbox, WindowPointsMapThroughTheBarsToTheDesignPoint) {
     EXPECT_NEAR(corner.x, 0, 1e-2);
     EXPECT_NEAR(corner.y, 640, 1e-2);
     EXPECT_GT(director.frameToDesign({350, 10}).y, 640);  // the top bar
-    director.reset();
 }
 
 }  // namespace
