@@ -140,8 +140,12 @@ void GamePlaySceneCakeMaking::LoadButton() {
 void GamePlaySceneCakeMaking::onEnter() {
     ads_.loadInterAd(this, nullptr);
     Root::get()->hideAds(1);
-    if (auto dialog = exitMenu::createExitMenu(nullptr, this))
-        exit_ = addChild(std::move(dialog), 1);
+    // On the scene, above this layer: the dialog covers everything the layer draws, the capture
+    // button and the sparkles included.
+    Node* scene = parent();
+    if (auto dialog = exitMenu::createExitMenu(nullptr, this); dialog && scene) {
+        exit_ = scene->addChild(std::move(dialog), 1);
+    }
     Layer::onEnter();
 }
 

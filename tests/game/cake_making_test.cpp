@@ -190,7 +190,7 @@ TEST_F(CakeMakingTest, SetUpFillsTheGridAndPlacesTheButtonsAndStoppedEffects) {
     }
     exitMenu* dialog = cake->exitDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->parent(), cake);
+    EXPECT_EQ(dialog->parent(), cake->parent());
     EXPECT_EQ(dialog->localZOrder(), 1);
 }
 
