@@ -9,6 +9,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/promotion.h"
+#include "scenes/cake/cake_making.h"
 #include "scenes/menu/board_selection.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
@@ -81,6 +82,7 @@ void registerScenes() {
     registry.add<GamePlayScenceSelectionSecond>();
     registry.add<GamePlaySceneGroceryShopping>();
     registry.add<GamePlaySceneVegnFruitsShopping>();
+    registry.add<GamePlaySceneCakeMaking>();
     registry.add<GamePlaySceneCrockeryShopping>();
 }
 

@@ -25,9 +25,10 @@ What the game relies on:
   - The dialog claims no touch, so a tap on "yes" or "no" also reaches the scene below: open, they
     lie over no control of a scene that has the dialog (the title screen's play button, sound
     button and corner buttons; the three girls, home and sound of the character selection, which
-    stand over the middle of the screen from y = 110 up). So the card sits low and right of the
-    middle and its two buttons (90 units) stand in its bottom band, right of the play button and
-    below the girls; tools/check-content checks it.
+    stand over the middle of the screen from y = 110 up; the boards; cake decorating's buttons in
+    the bottom corners). So the card sits low in the middle and its two buttons (90 units) stand in
+    its bottom band, one either side of the play button and below the girls and the boards;
+    tools/check-content checks it.
 The bottom-left corner stays free for the sound button the game adds at (50, 70).
 """
 import os
@@ -194,10 +195,13 @@ main_scene = {
 # The exit dialog.
 
 PANEL_SIZE = (620, 420)
-# Open: the card's middle; its buttons at y = 58 in the world, x 650 and 800 (boxes 605..695 and
-# 755..845, 13..103 high).
-OPEN_POS = [560, 215]
-BUTTON_Y = 58 - (OPEN_POS[1] - PANEL_SIZE[1] / 2)
+# Open: the card's middle; its buttons at y = 50 in the world, x 331 and 667 (boxes 286..376 and
+# 622..712, 5..95 high): one either side of the title screen's play button (380..580), right of the
+# home and sound buttons of the selection scenes (up to 283), below the boards' bottom row (from
+# 105) and the girls (from 110), left of cake decorating's sound and next buttons (from 752).
+OPEN_POS = [500, 215]
+YES_X, NO_X, BUTTONS_Y = 331, 667, 50
+BUTTON_Y = BUTTONS_Y - (OPEN_POS[1] - PANEL_SIZE[1] / 2)
 PARKED_POS = [W / 2, -1000]  # far below the screen: yes / no cannot be touched there
 exit_menu = {
     "version": 1,
@@ -208,8 +212,8 @@ exit_menu = {
         "position": [W / 2, H / 2],
         "children": [
             sprite("text", "exit/panel.png", PARKED_POS, scale=0, visible=False, children=[
-                sprite("yes", "exit/yes.png", (650 - (OPEN_POS[0] - PANEL_SIZE[0] / 2), BUTTON_Y)),
-                sprite("no", "exit/no.png", (800 - (OPEN_POS[0] - PANEL_SIZE[0] / 2), BUTTON_Y)),
+                sprite("yes", "exit/yes.png", (YES_X - (OPEN_POS[0] - PANEL_SIZE[0] / 2), BUTTON_Y)),
+                sprite("no", "exit/no.png", (NO_X - (OPEN_POS[0] - PANEL_SIZE[0] / 2), BUTTON_Y)),
             ]),
         ],
     },

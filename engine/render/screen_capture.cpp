@@ -2,6 +2,13 @@
 
 #include "engine/render/sdl_handles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -11,6 +18,111 @@
 #include "engine/platform/files.h"
 
 namespace engine {
+
+namespace {
+
+// SDL_image writes the PNG into this growing buffer instead of a file of its own: its file output
+// does not report every failed write, and a full disk would leave a cut-off picture.
+struct MemoryOut {
+    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+MemoryOut& out(SDL_RWops* rw) {
+    return *static_cast<MemoryOut*>(rw->hidden.unknown.data1);
+}
+
+std::size_t memoryWrite(SDL_RWops* rw, const void* data, std::size_t size, std::size_t count) {
+    MemoryOut& m = out(rw);
+    const std::size_t n = size * count;
+    if (m.at + n > m.bytes.size()) m.bytes.resize(m.at + n);
+    std::memcpy(m.bytes.data() + m.at, data, n);
+    m.at += n;
+    return count;
+}
+
+Sint64 memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    MemoryOut& m = out(rw);
+    const Sint64 base = whence == RW_SEEK_SET   ? 0
+                        : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.at)
+                                                : static_cast<Sint64>(m.bytes.size());
+    if (base + offset < 0) return -1;
+    m.at = static_cast<std::size_t>(base + offset);
+    return base + offset;
+}
+
+Sint64 memorySize(SDL_RWops* rw) {
+    return static_cast<Sint64>(out(rw).bytes.size());
+}
+
+std::size_t memoryRead(SDL_RWops*, void*, std::size_t, std::size_t) {
+    return 0;
+}
+
+int memoryClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+bool encodePng(SDL_Surface* surface, std::vector<std::uint8_t>& png, std::string& why) {
+    MemoryOut memory;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        why = SDL_GetError();
+        return false;
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->size = memorySize;
+    rw->seek = memorySeek;
+    rw->read = memoryRead;
+    rw->write = memoryWrite;
+    rw->close = memoryClose;
+    rw->hidden.unknown.data1 = &memory;
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    png = std::move(memory.bytes);
+    return true;
+}
+
+// Writes `bytes` to a temporary file beside `path`, flushed to the disk, and renames it over
+// `path`: a reader sees the old file or the whole new one, never a part. On failure the temporary
+// file is removed and `path` is left as it was.
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
+    const std::string temp = path + ".part";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](int error) {
+        why = std::strerror(error);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return fail(error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(error);
+    }
+    if (::close(fd) != 0) return fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+    return true;
+}
+
+}  // namespace
 
 bool savePng(const Surface& frame, const std::string& fullPath, std::string* reason) {
     if (frame.empty()) {
@@ -22,10 +134,13 @@ bool savePng(const Surface& frame, const std::string& fullPath, std::string* rea
     const SurfaceHandle s{SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(frame.data()), frame.width(), frame.height(), 32, frame.pitch(),
         SDL_PIXELFORMAT_RGBA32)};
-    const bool ok = s && IMG_SavePNG(s.get(), fullPath.c_str()) == 0;
+    std::string why;
+    std::vector<std::uint8_t> png;
+    const bool ok = s ? encodePng(s.get(), png, why) && writeWhole(fullPath, png, why)
+                      : (why = SDL_GetError(), false);
     if (!ok) {
-        log("capture: cannot write %s (%s)", fullPath.c_str(), SDL_GetError());
-        if (reason) *reason = SDL_GetError();
+        log("capture: cannot write %s (%s)", fullPath.c_str(), why.c_str());
+        if (reason) *reason = why;
     }
     return ok;
 }

@@ -12,7 +12,8 @@
 // (Headless runs render a frame only when pending() or a `shot` asks for it.)
 // A request is written to engine::files().writableDir() + fileName. Each result is traced as
 // "capture" {file: the full path, ok} just before its callback runs. A path that cannot be written
-// or an empty frame gives ok = false and one log line naming the file; nothing throws.
+// or an empty frame gives ok = false and one log line naming the file, and never leaves a broken
+// file under that name (see savePng); nothing throws.
 // Main thread only.
 #pragma once
 
@@ -25,8 +26,11 @@
 
 namespace engine {
 
-// Writes `frame` as a PNG file at `fullPath`. False, with one log line naming it, on failure; the
-// reason is then also put in `*reason` when given.
+// Writes `frame` as a PNG file at `fullPath`, whole or not at all: the picture goes to a temporary
+// file beside it (`fullPath` + ".part"), flushed to the disk, then renamed over `fullPath`. On
+// failure (no frame, an unwritable folder, a full disk) the temporary file is removed, an earlier
+// file at `fullPath` stays as it was, and the result is false with one log line naming the file;
+// the reason is then also put in `*reason` when given.
 bool savePng(const Surface& frame, const std::string& fullPath, std::string* reason = nullptr);
 
 class ScreenCapture {

@@ -2,6 +2,7 @@
 // outside the cart, two fingers on one item, and leaving by home or next at any moment. The drop
 // chains of every item are in shopping_chain_test.cpp.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -397,7 +398,9 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
         EXPECT_EQ(probeBegan, 0);
 
         // Nothing of this shop happens any more: no animation of its layout, no sound, no burst,
-        // no item's turn; fingers reach nothing.
+        // no item's turn; fingers reach nothing. (The next scene may have effects of its own.)
+        std::set<std::string> shopBursts;
+        for (const auto& e : eventsFrom(0, "particle")) shopBursts.insert(e["file"]);
         const std::size_t after = mark();
         for (int i = 0; i < 5; ++i) frames(30);
         for (const auto& e : eventsFrom(after)) {
@@ -410,7 +413,9 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
                 EXPECT_FALSE(e["path"].get<std::string>().starts_with("sounds/accessory-sound/"))
                     << e.dump();
             }
-            EXPECT_NE(ev, "particle") << e.dump();
+            if (ev == "particle") {
+                EXPECT_FALSE(shopBursts.contains(e["file"])) << e.dump();
+            }
         }
         EXPECT_EQ(runningName(), target);
         relaunch();

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/content/texture.h"
 #include "engine/core/engine.h"
@@ -13,6 +17,7 @@
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
 #include "test_images.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -500,6 +505,47 @@ TEST_F(CaptureTest, UnwritablePathReportsFailureWithOneLogLine) {
 
     EXPECT_FALSE(engine::savePng(Surface{}, (dir / "empty.png").string()));
     EXPECT_FALSE(std::filesystem::exists(dir / "empty.png"));
+}
+
+// A full disk (here: a file-size limit far below the picture) and a second capture: the file under
+// the name is always a whole picture, the earlier one until a new one is completely written, and
+// nothing else is left in the folder.
+TEST_F(CaptureTest, APictureIsWrittenWholeOrNotAtAll) {
+    Surface frame(960, 640);
+    // Noise, so that the picture cannot shrink below the limit.
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < 960 * 640 * 4; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        frame.data()[i] = static_cast<std::uint8_t>(noise >> 24);
+    }
+    const std::filesystem::path shot = dir / "whole.png";
+    {
+        std::ofstream old(shot, std::ios::binary);
+        old << "the earlier picture";
+    }
+    {
+        testsupport::FileSizeLimit full(64 * 1024);
+        std::string why;
+        EXPECT_FALSE(engine::savePng(frame, shot.string(), &why));
+        EXPECT_FALSE(why.empty());
+    }
+    auto contents = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(contents(shot) == "the earlier picture") << "the earlier picture was replaced";
+    EXPECT_FALSE(std::filesystem::exists(dir / "whole.png.part"));
+    const auto logs = engine::trace().events("log");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0]["msg"].get<std::string>().find(shot.string()), std::string::npos);
+
+    ASSERT_TRUE(engine::savePng(frame, shot.string()));
+    EXPECT_GT(std::filesystem::file_size(shot), 64u * 1024);
+    SDL_Surface* loaded = IMG_Load(shot.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    EXPECT_EQ(loaded->w, 960);
+    SDL_FreeSurface(loaded);
+    EXPECT_FALSE(std::filesystem::exists(dir / "whole.png.part"));
 }
 
 }  // namespace

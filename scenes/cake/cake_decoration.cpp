@@ -1,0 +1,94 @@
+// The cake decorating scene's two results: a chosen decoration flying onto the cake and landing,
+// and the snapshot of the decorated cake.
+#include <memory>
+
+#include "engine/content/particle_system.h"
+#include "engine/content/texture.h"
+#include "engine/core/engine.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/sprite.h"
+#include "engine/render/screen_capture.h"
+#include "scenes/cake/cake_making.h"
+#include "scenes/cake/cake_tables.h"
+
+using namespace engine;
+using namespace cake;
+
+void GamePlaySceneCakeMaking::updateTexture(int category, const std::string& path, Node* target,
+                                            Vec2 touchPoint) {
+    gridFunOut();
+    if (!target) return;  // a layout without this place: nothing to decorate
+    const Vec2 goal =
+        target->parent() ? target->parent()->toWorldSpace(target->position()) : target->position();
+
+    auto flying = std::make_unique<Sprite>(path);
+    flying->setName("flyingDecoration");
+    flying->placeAt(touchPoint);
+    flying->setScale(0.5f);
+    Sprite* copy = addChild(std::move(flying), 5);
+
+    if (trailB_) {
+        // Placed before the restart, so that the burst starts where the finger is.
+        trailB_->placeAt(touchPoint);
+        trailB_->resetSystem();
+        ParticleSystem* trail = trailB_;
+        trail->run(
+            sequence(moveTo(kFlight, goal), call([trail] { trail->stopSystem(); }), delay(0.1)));
+    }
+    // The category travels with the flight: a category opened meanwhile changes nothing here.
+    copy->run(sequence(
+        easeCubicInOut(moveTo(kFlight, goal)),
+        call([this, category, path, copy, target] { land(category, path, copy, target); })));
+}
+
+void GamePlaySceneCakeMaking::land(int category, const std::string& path, Node* copy,
+                                   Node* target) {
+    if (auto* sprite = dynamic_cast<Sprite*>(target)) sprite->setImage(path);
+    target->setVisible(true);
+    copy->removeFromParent();
+    run(sequence(delay(2.0), call([this] {
+                     if (endSparkle_) endSparkle_->resetSystem();
+                 })));
+    if (category == kToppingCategory) {
+        for (std::size_t i = 0; i < kRimPlaces.size(); ++i) {
+            auto* place = dynamic_cast<Sprite*>(root_ ? root_->findByName(kRimPlaces[i]) : nullptr);
+            if (place) place->setImage(pictureOf(folders_[category], static_cast<int>(i) + 1));
+        }
+    }
+    if (bursts_[category]) bursts_[category]->resetSystem();
+    ads_.playEffect(kCategories[category].sound, false);
+}
+
+void GamePlaySceneCakeMaking::showControls(bool shown) {
+    for (Node* item : items_) {
+        if (item) item->setVisible(shown);
+    }
+    for (Node* button :
+         {static_cast<Node*>(home_), static_cast<Node*>(capture_), static_cast<Node*>(next_)}) {
+        if (button) button->setVisible(shown);
+    }
+    if (shown) {
+        ads_.showSoundBtn();
+    } else {
+        ads_.hideSoundBtn();
+    }
+}
+
+void GamePlaySceneCakeMaking::takeSnapshot() {
+    ads_.disableSceneTouch();
+    ads_.playEffect("sounds/camera.mp3", false);
+    showControls(false);
+    setScale(1);
+    engine::textures().removeAll();
+    // The completion comes at a later frame; the layer may be gone by then.
+    engine::capture().request(kSnapshot, [this, alive = std::weak_ptr<bool>(alive_)](
+                                             bool ok, const std::string& fullPath) {
+        if (alive.lock()) onScreenShot(ok, fullPath);
+    });
+}
+
+void GamePlaySceneCakeMaking::onScreenShot(bool succeeded, const std::string&) {
+    ads_.enableSceneTouch();
+    showControls(true);
+    if (succeeded) ads_.playEffect("sounds/save.mp3", false);
+}
