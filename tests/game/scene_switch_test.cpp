@@ -24,8 +24,9 @@ using namespace engine;
 
 class SceneSwitchTest : public gamefix::SceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
+    // Every engine of the test knows the game's scenes, as the runner's does.
+    void configureEngine() override {
+        SceneTest::configureEngine();
         registerScenes();
     }
     // Runs frames until `name` has finished its entry transition; false after 5 s.
@@ -81,7 +82,7 @@ TEST_F(SceneSwitchTest, TheSelectionsExitDialogAnswersAfterAVisitOfTheTitleScree
             EXPECT_TRUE(engine::director().ended());
             EXPECT_EQ(engine::director().endReason(), "dialog");
         }
-        engine::director().reset();
+        relaunch();
         engine::trace().clear();
     }
 }
@@ -154,7 +155,7 @@ TEST_F(SceneSwitchTest, EverySwitchReachesItsTargetOrLeavesTheSceneWorking) {
             EXPECT_EQ(missing(again), 1u) << "the second press found nobody listening";
             EXPECT_EQ(runningName(), b.scene);
         }
-        engine::director().reset();
+        relaunch();
         engine::trace().clear();
     }
 }

@@ -197,8 +197,9 @@ inline std::string btn(int k) {
 
 class ShoppingTest : public gamefix::SceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
+    // Every engine of the test knows the game's scenes, as the runner's does.
+    void configureEngine() override {
+        SceneTest::configureEngine();
         registerScenes();
     }
 
