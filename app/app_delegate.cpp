@@ -9,6 +9,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/promotion.h"
+#include "scenes/cashier/cashier_items.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
 #include "scenes/shopping/crockery_shopping.h"
@@ -80,6 +81,7 @@ void registerScenes() {
     registry.add<GamePlaySceneGroceryShopping>();
     registry.add<GamePlaySceneVegnFruitsShopping>();
     registry.add<GamePlaySceneCrockeryShopping>();
+    registry.add<GamePlaySceneCashierItems>();
 }
 
 void leaveFirstScene() {
