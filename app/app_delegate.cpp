@@ -10,6 +10,7 @@
 #include "engine/platform/kv_store.h"
 #include "promotion/promotion.h"
 #include "scenes/cake/cake_making.h"
+#include "scenes/cashier/cashier_items.h"
 #include "scenes/menu/board_selection.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
@@ -84,6 +85,7 @@ void registerScenes() {
     registry.add<GamePlaySceneVegnFruitsShopping>();
     registry.add<GamePlaySceneCakeMaking>();
     registry.add<GamePlaySceneCrockeryShopping>();
+    registry.add<GamePlaySceneCashierItems>();
 }
 
 void leaveFirstScene() {

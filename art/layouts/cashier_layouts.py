@@ -98,12 +98,12 @@ PANEL_SIZE = (460, 340)
 PANEL_OFF = (600, 1010)
 PANEL_BUTTONS = {"gameDoneHome": (150, 110), "replay": (310, 110)}  # in the panel's own space
 BUTTON = 110
-# What the game puts on the screen itself: home (45, 135) and sound (45, 70) are 66 x 66; the hint
+# What the game puts on the screen itself: home (45, 135) and sound (45, 70) are 64 x 64; the hint
 # hand (72 x 86, its fingertip at (21, 3) from its top left) at (350, 470) turned 30 degrees
 # anticlockwise.
 HOME = (45, 135)
 SOUND = (45, 70)
-SHARED_BUTTON = 66
+SHARED_BUTTON = 64
 HAND_AT = (350, 470)
 HAND_SIZE = (72, 86)
 FINGER = (21, 3)
@@ -473,8 +473,7 @@ def verify(doc, calc):
     controls = list(keys.items()) + list(others.items())
     for i, (n1, b1) in enumerate(controls):
         for n2, b2 in controls[i + 1:]:
-            # The game's own two buttons touch each other (66 units high, 65 apart); not ours.
-            if {n1, n2} != {"home", "sound"} and overlap(b1, b2):
+            if overlap(b1, b2):
                 fail("%s and %s overlap" % (n1, n2))
         for n2, b2 in items.items():
             if overlap(b1, b2):

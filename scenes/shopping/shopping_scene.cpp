@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/glide_home.h"
 #include "common/keys.h"
 #include "common/scene_setup.h"
 #include "engine/content/layout.h"
@@ -47,31 +48,6 @@ constexpr int kTouchBurst = 0, kCompletionBurst = 2, kDropBurst = 3;
 std::string dropSound(int n) {
     return "sounds/accessory-sound/drag-items (" + std::to_string(n) + ").mp3";
 }
-
-// An item let go outside the cart glides home; taken again on the way, it is the finger's: the
-// glide keeps its time (its end still restarts the blink) but no longer moves it.
-class GlideHome : public FiniteAction {
-public:
-    GlideHome(double duration, Vec2 to, std::function<bool()> held)
-        : FiniteAction(duration), to_(to), held_(std::move(held)) {}
-    void start(Node* target) override {
-        FiniteAction::start(target);
-        from_ = target->position();
-    }
-    void apply(double t) override {
-        if (held_()) return;
-        target_->placeAt({from_.x + (to_.x - from_.x) * static_cast<float>(t),
-                          from_.y + (to_.y - from_.y) * static_cast<float>(t)});
-    }
-    std::unique_ptr<FiniteAction> cloneFinite() const override {
-        return std::make_unique<GlideHome>(duration(), to_, held_);
-    }
-
-private:
-    Vec2 to_;
-    Vec2 from_;
-    std::function<bool()> held_;
-};
 
 }  // namespace
 

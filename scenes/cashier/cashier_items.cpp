@@ -1,0 +1,506 @@
+#include "scenes/cashier/cashier_items.h"
+
+#include "common/glide_home.h"
+#include "common/keys.h"
+#include "common/scene_setup.h"
+#include "engine/content/layout.h"
+#include "engine/content/particle_system.h"
+#include "engine/content/texture.h"
+#include "engine/content/timeline.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/graph/actions.h"
+#include "engine/graph/scene_registry.h"
+#include "engine/graph/sprite.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/platform/kv_store.h"
+#include "promotion/root.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kLayout = "cashierItemsLevel5.csb";
+constexpr const char* kCalculatorLayout = "calculatorLayer.csb";
+constexpr const char* kTap = "sounds/selection.mp3";
+constexpr const char* kStartVoice = "sounds/speaking-sound/calculate-bill.MP3";
+constexpr const char* kPaymentVoice = "sounds/speaking-sound/start-payment.MP3";
+constexpr const char* kPaidVoice = "sounds/speaking-sound/in-last-when-oayment-done.MP3";
+constexpr const char* kFanfare = "sounds/congratulation2.mp3";
+constexpr Vec2 kHome{45, 135};
+constexpr Vec2 kSound{45, 70};
+constexpr Vec2 kHand{350, 470};
+
+// The items, per customer: price typed, pause frame, start position, arrival sound.
+constexpr CashierItem kItemTable[3][4] = {
+    {{8, 125, {504, 206}, 0},
+     {4, 195, {535, 210}, 1},
+     {2, 265, {562, 231}, 2},
+     {3, 330, {545, 229}, 3}},
+    {{5, 430, {657, 237}, 4},
+     {9, 500, {632, 238}, 5},
+     {25, 565, {641, 247}, 6},
+     {15, 630, {602, 234}, 7}},
+    {{8, 735, {626, 235}, 0},
+     {1, 800, {606, 232}, 1},
+     {6, 865, {600, 240}, 2},
+     {5, 930, {556, 220}, 3}},
+};
+
+// Item step k, and a key step: key, display symbol, raised at once, started on the next target.
+constexpr CashierStep take(int k, const char* started) {
+    return {k, nullptr, nullptr, false, started};
+}
+constexpr CashierStep press(const char* key, const char* symbol, bool atOnce, const char* started) {
+    return {0, key, symbol, atOnce, started};
+}
+constexpr CashierStep kTotal{0, "total", nullptr, false, nullptr};
+
+// The first customer types 8 + 4 + 2 + 3.
+const std::vector<CashierStep> kSteps1 = {
+    take(1, "btn8Anim"),
+    press("8", "cust1CalItem1", true, "cust1Btn2Blink"),
+    take(2, "plusBtnAnim"),
+    press("plus", "cust1CalItem2", true, "btn4Anim"),
+    press("4", "cust1CalItem3", false, "cust1Btn3Blink"),
+    take(3, "plusBtnAnim"),
+    press("plus", "cust1CalItem4", false, "btn2Anim"),
+    press("2", "cust1CalItem5", false, "cust1Btn4Blink"),
+    take(4, "plusBtnAnim"),
+    press("plus", "cust1CalItem6", false, "btn3Anim"),
+    press("3", "cust1CalItem7", false, "totalBtnAnim"),
+    kTotal,
+};
+
+// The second customer types 5 + 9 + 25 + 15.
+const std::vector<CashierStep> kSteps2 = {
+    take(1, "btn5Anim"),
+    press("5", "cust2CalItem1", false, "cust2Btn2Blink"),
+    take(2, "plusBtnAnim"),
+    press("plus", "cust2CalItem2", false, "btn9Anim"),
+    press("9", "cust2CalItem3", false, "cust2Btn3Blink"),
+    take(3, "plusBtnAnim"),
+    press("plus", "cust2CalItem4", false, "btn2Anim"),
+    press("2", "cust2CalItem5", false, "btn5Anim"),
+    press("5", "cust2CalItem6", false, "cust2Btn4Blink"),
+    take(4, "plusBtnAnim"),
+    press("plus", "cust2CalItem7", false, "btn1Anim"),
+    press("1", "cust2CalItem8", false, "btn5Anim"),
+    press("5", "cust2CalItem9", false, "totalBtnAnim"),
+    kTotal,
+};
+
+// The third customer types 8 + 1 + 6 + 5.
+const std::vector<CashierStep> kSteps3 = {
+    take(1, "btn8Anim"),
+    press("8", "cust3CalItem1", false, "cust3Btn2Blink"),
+    take(2, "plusBtnAnim"),
+    press("plus", "cust3CalItem2", false, "btn1Anim"),
+    press("1", "cust3CalItem3", false, "cust3Btn3Blink"),
+    take(3, "plusBtnAnim"),
+    press("plus", "cust3CalItem4", false, "btn6Anim"),
+    press("6", "cust3CalItem5", false, "cust3Btn4Blink"),
+    take(4, "plusBtnAnim"),
+    press("plus", "cust3CalItem6", false, "btn5Anim"),
+    press("5", "cust3CalItem7", false, "totalBtnAnim"),
+    kTotal,
+};
+
+// Made at set-up, in this order; all but the touch burst stopped once they are added.
+struct Effect {
+    const char* file;
+    Vec2 at;
+};
+constexpr Effect kEffects[] = {
+    {"particles/new/ExStar1.plist", {480, 320}},  // touch burst
+    {"particles/shineStar.plist", {410, 200}},    // end burst
+    {"particles/explosion.plist", {480, 320}},
+    {"particles/explosion_1.plist", {480, 320}},  // payment burst
+    {"particles/explosion_2.plist", {480, 320}},
+    {"particles/explosion1.plist", {480, 320}},
+    {"particles/explosion4.plist", {480, 320}},
+    {"particles/explosionN.plist", {480, 320}},
+    {"particles/expN1.plist", {480, 320}},
+    {"particles/bubble.plist", {380, 725}},
+    {"particles/expN3.plist", {480, 320}},
+};
+constexpr int kTouchBurst = 0, kEndBurst = 1, kPayBurst = 3;
+
+std::string cust(int c) {
+    return "cust" + std::to_string(c);
+}
+std::string itemAnimation(int c, int k, const char* what) {
+    return cust(c) + "Btn" + std::to_string(k) + what;
+}
+void showNode(Node* n, bool visible) {
+    if (n) n->setVisible(visible);
+}
+void restart(ParticleSystem* ps) {
+    if (ps) ps->resetSystem();
+}
+
+}  // namespace
+
+const std::vector<CashierStep>& GamePlaySceneCashierItems::steps(int c) {
+    static const std::vector<CashierStep>* const tables[] = {&kSteps1, &kSteps2, &kSteps3};
+    return *tables[c - 1];
+}
+
+const CashierItem& GamePlaySceneCashierItems::item(int c, int k) {
+    return kItemTable[c - 1][k - 1];
+}
+
+std::unique_ptr<Scene> GamePlaySceneCashierItems::createScene() {
+    return makeScene<GamePlaySceneCashierItems>(WithPhysics::no);
+}
+
+GamePlaySceneCashierItems::GamePlaySceneCashierItems() = default;
+
+GamePlaySceneCashierItems::~GamePlaySceneCashierItems() = default;
+
+bool GamePlaySceneCashierItems::init() {
+    if (!Layer::init()) return false;
+    engine::textures().removeAll();
+    scenesetup::ignoreAccelerometer(*this);
+    // No keyboard listener: Back does nothing at the counter.
+    scenesetup::listenToTouches(*this);
+    for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::fromFile(e.file));
+
+    for (int c = 1; c <= kCustomers; ++c) {
+        enabled_[c - 1].fill(false);
+        held_[c - 1].fill(false);
+        auto& index = keyIndex_[c - 1];
+        index.clear();
+        int keys = 0;
+        for (const CashierStep& step : steps(c)) index.push_back(step.isItem() ? -1 : keys++);
+        keyStep_[c - 1].assign(static_cast<std::size_t>(keys), false);
+    }
+
+    // Covers whatever might show above the design area on a screen that stretches further.
+    auto black = std::make_unique<Sprite>("black.png");
+    black->setAnchor({0, 0});
+    black->setScale(9.8f, 10);
+    black->placeAt({0, 640});
+    addChild(std::move(black), 20);
+
+    // The tree joins the layer when the scene becomes active.
+    pendingRoot_ = loadLayout(kLayout);
+    root_ = pendingRoot_.get();
+    timeline_ = scenesetup::runPaused(root_, kLayout);
+    calcOuter_ = rootChild("calculator");
+    calcInner_ = calcOuter_ ? calcOuter_->childByName("calculator") : nullptr;
+    calcTimeline_ = scenesetup::runPaused(calcOuter_, kCalculatorLayout);
+
+    for (int c = 1; c <= kCustomers; ++c) {
+        Node* customer = rootChild("customer" + std::to_string(c));
+        Node* trail = customer ? customer->childByName("trail") : nullptr;
+        for (int k = 1; k <= kItems; ++k) {
+            tray_[c - 1][k - 1] = trail ? trail->childByName("btn" + std::to_string(k)) : nullptr;
+            loose_[c - 1][k - 1] = rootChild(itemAnimation(c, k, "Seperate"));
+        }
+        for (const CashierStep& step : steps(c)) {
+            Node* key = !step.isItem() && calcInner_ ? calcInner_->childByName(step.key) : nullptr;
+            Node* symbol = step.symbol && customer ? customer->childByName(step.symbol) : nullptr;
+            stepKeys_[c - 1].push_back(key);
+            stepSymbols_[c - 1].push_back(symbol);
+        }
+    }
+    priceSpot_ = rootChild("prizeDummy");
+    Node* totals = rootChild("btn1TotalPrice");
+    for (int c = 1; c <= kCustomers; ++c) {
+        totals_[c - 1] = totals ? totals->childByName(cust(c) + "TotalBill") : nullptr;
+    }
+    Node* count = rootChild("btn1TotalItems");
+    itemCount_ = count ? count->childByName("totalItems") : nullptr;
+    bill_ = rootChild("bill");
+    for (int c = 1; c <= kCustomers; ++c) {
+        receipts_[c - 1] = bill_ ? bill_->childByName(std::to_string(c)) : nullptr;
+    }
+    endPanel_ = rootChild("gameDoneBg");
+    endHome_ = endPanel_ ? endPanel_->childByName("gameDoneHome") : nullptr;
+    replay_ = endPanel_ ? endPanel_->childByName("replay") : nullptr;
+    return true;
+}
+
+Node* GamePlaySceneCashierItems::rootChild(const std::string& name) const {
+    return root_ ? root_->childByName(name) : nullptr;
+}
+
+void GamePlaySceneCashierItems::onEnter() {
+    if (pendingRoot_) addChild(std::move(pendingRoot_), 1);
+    ads_.loadInterAd(this, nullptr);
+    Root::get()->hideAds(1);
+
+    auto home = std::make_unique<Sprite>("home.png");
+    home->setName("home");
+    home->placeAt(kHome);
+    home_ = addChild(std::move(home), 1);
+    ads_.addSoundButton(kSound, this);
+
+    auto hand = std::make_unique<Sprite>("hand-XS.png");
+    hand->setName("hand");
+    hand->placeAt(kHand);
+    hand->setRotation(-30);
+    hand_ = addChild(std::move(hand), 5);
+    ads_.shakeNode(hand_, 1, -10, 0.4f);
+    hand_->setVisible(false);
+
+    addEffects();
+    Layer::onEnter();
+}
+
+void GamePlaySceneCashierItems::addEffects() {
+    for (std::size_t i = 0; i < pendingEffects_.size(); ++i) {
+        ParticleSystem* added = nullptr;
+        if (i == kTouchBurst) {
+            pendingEffects_[i]->placeAt(kEffects[i].at);
+            added = addChild(std::move(pendingEffects_[i]), 6);
+            touchBurst_ = added;
+        } else {
+            added = scenesetup::addStopped(*this, std::move(pendingEffects_[i]), kEffects[i].at, 6);
+        }
+        if (i == kEndBurst) endBurst_ = added;
+        if (i == kPayBurst) payBurst_ = added;
+    }
+    pendingEffects_.clear();
+}
+
+void GamePlaySceneCashierItems::onReady() {
+    Layer::onReady();
+    ads_.playEffect(kStartVoice, false);
+    run(sequence(delay(1.0f), call([this] { play("cashierIn", false); }), delay(1.0f),
+                 call([this] { play("customer1In", false); }), delay(1.0f), call([this] {
+                     play(itemAnimation(1, 1, "Blink"), true);
+                     enabled_[0][0] = true;
+                 })));
+}
+
+void GamePlaySceneCashierItems::play(const std::string& animation, bool loop) {
+    if (timeline_) timeline_->play(animation, loop);
+}
+
+bool GamePlaySceneCashierItems::isLive(int c, int s) const {
+    const CashierStep& step = steps(c)[static_cast<std::size_t>(s - 1)];
+    if (step.isItem()) return enabled_[c - 1][step.item - 1];
+    return keyStep_[c - 1][static_cast<std::size_t>(keyIndex_[c - 1][s - 1])];
+}
+
+void GamePlaySceneCashierItems::setFlag(int c, int s, bool up) {
+    const CashierStep& step = steps(c)[static_cast<std::size_t>(s - 1)];
+    if (step.isItem()) {
+        enabled_[c - 1][step.item - 1] = up;
+    } else {
+        keyStep_[c - 1][static_cast<std::size_t>(keyIndex_[c - 1][s - 1])] = up;
+    }
+}
+
+// ---- touches ----
+
+bool GamePlaySceneCashierItems::onTouchBegan(const Touch& touch) {
+    // The shared touch lock is only reported here, never obeyed.
+    log(" __ %d  __ e = %d", engine::store().getBool(keys::touchState, true) ? 1 : 0, 0);
+    const Vec2 p = toNodeSpace(touch.location);
+    const Vec2 w = touch.location;
+    if (touchBurst_) {
+        touchBurst_->setPosition(p);
+        touchBurst_->resetSystem();
+    }
+    ads_.playEffect(kTap, false);
+    if (home_ && home_->boundingBox().contains(p) && leave(kHomeScene)) return false;
+
+    // Every target whose flag is up and which the finger is on, in table order; one hit does not
+    // end the pass.
+    const Vec2 onTill = calcInner_ ? calcInner_->toNodeSpace(w) : Vec2{};
+    for (int c = 1; c <= kCustomers; ++c) {
+        const auto& table = steps(c);
+        for (int s = 1; s <= static_cast<int>(table.size()); ++s) {
+            if (!isLive(c, s)) continue;
+            const CashierStep& step = table[static_cast<std::size_t>(s - 1)];
+            if (step.isItem()) {
+                // The loose copy's box, hidden or not, is where the item answers.
+                Node* copy = loose_[c - 1][step.item - 1];
+                if (copy && copy->boundingBox().contains(p)) pickUp(c, step.item);
+                continue;
+            }
+            Node* key = stepKeys_[c - 1][static_cast<std::size_t>(s - 1)];
+            if (!key || !key->boundingBox().contains(onTill)) continue;
+            if (step.isTotal()) {
+                pressTotal(c);
+            } else {
+                pressKey(c, s);
+            }
+        }
+    }
+
+    // The end panel's buttons answer wherever the panel is; it waits above the screen until the
+    // last customer has gone.
+    if (endPanel_) {
+        const Vec2 onPanel = endPanel_->toNodeSpace(w);
+        if (endHome_ && endHome_->boundingBox().contains(onPanel) && leave(kHomeScene)) {
+            return false;
+        }
+        if (replay_ && replay_->boundingBox().contains(onPanel) && leave(kReplayScene)) {
+            return false;
+        }
+    }
+    // Claimed even when nothing was hit, so that the moves and the end come here.
+    return true;
+}
+
+void GamePlaySceneCashierItems::onTouchMoved(const Touch& touch) {
+    const Vec2 p = toNodeSpace(touch.location);
+    for (int c = 1; c <= kCustomers; ++c) {
+        const auto& table = steps(c);
+        for (int k = 1; k <= kItems; ++k) {
+            Node* copy = loose_[c - 1][k - 1];
+            if (!held_[c - 1][k - 1] || !copy) continue;
+            copy->placeAt(p);  // the anchor follows the finger
+            // Arrived on the first move that brings it onto the price spot, whatever the finger
+            // does next.
+            if (priceSpot_ && copy->boundingBox().intersects(priceSpot_->boundingBox())) {
+                for (int s = 1; s <= static_cast<int>(table.size()); ++s) {
+                    if (table[static_cast<std::size_t>(s - 1)].item == k) arrive(c, k, s);
+                }
+            }
+        }
+    }
+}
+
+void GamePlaySceneCashierItems::onTouchEnded(const Touch&) {
+    for (int c = 1; c <= kCustomers; ++c) {
+        for (int k = 1; k <= kItems; ++k) {
+            if (held_[c - 1][k - 1]) letGo(c, k);
+        }
+    }
+}
+
+// ---- the steps ----
+
+void GamePlaySceneCashierItems::pickUp(int c, int k) {
+    showNode(tray_[c - 1][k - 1], false);
+    showNode(loose_[c - 1][k - 1], true);
+    if (timeline_) timeline_->gotoFrameAndPause(item(c, k).pauseFrame);  // ends its blink
+    showNode(hand_, true);
+    held_[c - 1][k - 1] = true;
+}
+
+void GamePlaySceneCashierItems::arrive(int c, int k, int s) {
+    held_[c - 1][k - 1] = false;
+    enabled_[c - 1][k - 1] = false;
+    showNode(tray_[c - 1][k - 1], true);
+    showNode(loose_[c - 1][k - 1], false);
+    // A glide back from an earlier let-go is over: the item is at the counter now.
+    if (Node* copy = loose_[c - 1][k - 1]) copy->stopActions();
+    showNode(hand_, false);
+    play(itemAnimation(c, k, "Move"), false);
+    const int sound = item(c, k).arrivalSound;
+    run(sequence(delay(1.0f), call([this, sound] {
+                     ads_.playEffect(
+                         "sounds/accessory-sound/drag-items (" + std::to_string(sound) + ").mp3",
+                         false);
+                 }),
+                 delay(1.0f), call([this, c, s] { raiseNext(c, s); })));
+}
+
+void GamePlaySceneCashierItems::letGo(int c, int k) {
+    held_[c - 1][k - 1] = false;
+    Node* copy = loose_[c - 1][k - 1];
+    if (!copy) return;
+    // A glide from an earlier let-go gives way to this one, which ends in the tray itself.
+    copy->stopActions();
+    // Runs on the copy, not the layer. Taken again on the way, the copy is the finger's: the glide
+    // no longer moves it and its end leaves it in the hand; one that arrived on the way stays at
+    // the counter.
+    copy->run(sequence(std::make_unique<GlideHome>(0.5, item(c, k).start,
+                                                   [this, c, k] { return held_[c - 1][k - 1]; }),
+                       delay(0.2f), call([this, c, k] {
+                           if (held_[c - 1][k - 1] || !enabled_[c - 1][k - 1]) return;
+                           showNode(tray_[c - 1][k - 1], true);
+                           showNode(loose_[c - 1][k - 1], false);
+                           play(itemAnimation(c, k, "Blink"), true);
+                       })));
+}
+
+void GamePlaySceneCashierItems::pressKey(int c, int s) {
+    const CashierStep& step = steps(c)[static_cast<std::size_t>(s - 1)];
+    Node* symbol = stepSymbols_[c - 1][static_cast<std::size_t>(s - 1)];
+    const bool atOnce = step.raisedAtOnce;
+    run(sequence(call([this, c, s, symbol, atOnce] {
+                     showNode(symbol, true);
+                     setFlag(c, s, false);
+                     if (atOnce) setFlag(c, s + 1, true);
+                     if (calcTimeline_) calcTimeline_->gotoFrameAndPause(0);  // highlight off
+                 }),
+                 delay(1.0f), call([this, c, s] { raiseNext(c, s); })));
+}
+
+void GamePlaySceneCashierItems::raiseNext(int c, int s) {
+    const auto& table = steps(c);
+    const CashierStep& step = table[static_cast<std::size_t>(s - 1)];
+    const CashierStep& next = table[static_cast<std::size_t>(s)];
+    // Item blinks are the counter's animations, key highlights the till's.
+    if (next.isItem()) {
+        play(step.started, true);
+    } else if (calcTimeline_) {
+        calcTimeline_->play(step.started, true);
+    }
+    setFlag(c, s + 1, true);
+    if (next.isTotal()) ads_.playEffect(kPaymentVoice, false);
+}
+
+void GamePlaySceneCashierItems::pressTotal(int c) {
+    const int i = c - 1;
+    const bool last = c == kCustomers;
+    const int totalStep = static_cast<int>(steps(c).size());
+    auto finish = sequence(call([this, i, c, totalStep] {
+                               showNode(totals_[i], true);
+                               showNode(itemCount_, true);
+                               showNode(bill_, true);
+                               showNode(receipts_[i], true);
+                               if (calcTimeline_) calcTimeline_->gotoFrameAndPause(0);
+                               setFlag(c, totalStep, false);
+                           }),
+                           delay(4.0f), call([this, i, last] {
+                               ads_.playEffect(kPaidVoice, false);
+                               restart(payBurst_);
+                               showNode(totals_[i], false);
+                               showNode(itemCount_, false);
+                               // The last bill's paper stays on the counter under the end panel.
+                               if (!last) showNode(bill_, false);
+                               showNode(receipts_[i], false);
+                           }),
+                           delay(1.0f), call([this, i, c, last] {
+                               if (last) {
+                                   play("customer3Out", false);
+                                   showNode(endPanel_, true);
+                                   ads_.playEffect(kFanfare, false);
+                                   return;
+                               }
+                               play("customer" + std::to_string(c + 1) + "In", false);
+                               keyStep_[i].assign(keyStep_[i].size(), false);
+                           }),
+                           delay(2.0f), call([this, c, last] {
+                               if (last) return;
+                               play(itemAnimation(c + 1, 1, "Blink"), true);
+                               enabled_[c][0] = true;
+                           }));
+    run(std::move(finish));
+    if (last) {
+        run(sequence(call([this] {
+            restart(payBurst_);
+            restart(endBurst_);
+        })));
+    }
+}
+
+bool GamePlaySceneCashierItems::leave(const std::string& target) {
+    // Looked up before any leaving step, so that a button with nowhere to go leaves the counter as
+    // it was.
+    const SceneRegistry::Factory* build = engine::sceneRegistry().target(target);
+    if (!build) return false;
+    engine::events().removeAll();
+    stopActions();  // the pending steps of the script never run
+    ads_.stopAllEffect();
+    ads_.runScene((*build)());
+    return true;
+}

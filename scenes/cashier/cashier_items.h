@@ -1,0 +1,148 @@
+// GamePlaySceneCashierItems: the cashier counter. Three customers come to the counter in turn;
+// for each the player drags the customer's four items, one at a time, from the tray onto the price
+// spot and types each price on the till, joining them with the plus key, then presses the total
+// key: the bill is shown and paid and the next customer comes. After the third an end panel offers
+// home (the board selection) and replay (the title screen).
+//
+//   ads_.runScene(GamePlaySceneCashierItems::createScene());
+//
+// The activity is a fixed, guided script without wrong answers, written as data: one step table
+// per customer (items to drag and keys to press, in order) and one item table. Every target has a
+// flag of its own (the items' enabled flags, one flag per key step); the timed steps raise and
+// lower them one by one and a touch tests every target whose flag is up, in table order. There is
+// no step counter. The symbols on the till's display, the bills and the totals are layout nodes
+// shown one after the other: nothing is added up. The home button works at any moment; the Back
+// key does nothing here. Nothing is stored. Main thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/graph/scene.h"
+#include "promotion/load_ad.h"
+
+namespace engine {
+class ParticleSystem;
+class Sprite;
+class Timeline;
+struct Touch;
+}  // namespace engine
+
+// One item a customer brings.
+struct CashierItem {
+    int price;           // what the player types for it
+    int pauseFrame;      // the counter's frame shown, paused, while it is held
+    engine::Vec2 start;  // where its loose copy glides back to when let go short of the price spot
+    int arrivalSound;    // n of "sounds/accessory-sound/drag-items (n).mp3", 1 s after it arrived
+};
+
+// One step of a customer's script: an item to drag onto the price spot or a key to press. The
+// next target is the following step's.
+struct CashierStep {
+    int item;             // 1 to 4 for an item step, 0 for a key step
+    const char* key;      // a key step's key, as the till names it
+    const char* symbol;   // the display symbol a key step shows on the press (none for the total)
+    bool raisedAtOnce;    // a key step raises the next target on the press as well as 1 s later
+    const char* started;  // played when the next target is raised (none after the total)
+
+    bool isItem() const { return item != 0; }
+    bool isTotal() const { return !isItem() && std::string_view(key) == "total"; }
+};
+
+class GamePlaySceneCashierItems : public engine::Layer {
+public:
+    static constexpr int kCustomers = 3;
+    static constexpr int kItems = 4;  // per customer
+    // The scene's name in the registry, the trace and scripts.
+    static constexpr std::string_view kClassName = "GamePlaySceneCashierItems";
+    // Where the home button and the end panel's home button lead, and where replay leads.
+    static constexpr const char* kHomeScene = "GamePlayScenceSelectionSecond";
+    static constexpr const char* kReplayScene = "MainMenu";
+
+    // A plain scene holding one new layer; null if its set-up fails.
+    static std::unique_ptr<engine::Scene> createScene();
+    GamePlaySceneCashierItems();
+    ~GamePlaySceneCashierItems() override;
+    std::string_view className() const override { return kClassName; }
+
+    // The tables the script is made of: steps(c) for customer c (1 to 3), item(c, k) for item k.
+    static const std::vector<CashierStep>& steps(int c);
+    static const CashierItem& item(int c, int k);
+
+    bool init() override;
+    void onEnter() override;
+    void onReady() override;
+
+    // False only when the touch left the scene.
+    bool onTouchBegan(const engine::Touch& touch);
+    void onTouchMoved(const engine::Touch& touch);
+    // Cancelled does the same.
+    void onTouchEnded(const engine::Touch& touch);
+
+    // ---- for tests and tools ----
+    bool isEnabled(int c, int k) const { return enabled_[c - 1][k - 1]; }
+    bool isHeld(int c, int k) const { return held_[c - 1][k - 1]; }
+    // The flag of step `s` (from 1) of customer c's table: an item's enabled flag or a key step's.
+    bool isLive(int c, int s) const;
+    engine::Node* layoutRoot() const { return root_; }
+    engine::Timeline* timeline() const { return timeline_; }
+    engine::Timeline* calculatorTimeline() const { return calcTimeline_; }
+    engine::Sprite* hand() const { return hand_; }
+    engine::Sprite* homeButton() const { return home_; }
+    loadAd& ads() { return ads_; }
+
+private:
+    engine::Node* rootChild(const std::string& name) const;
+    void addEffects();
+    void play(const std::string& animation, bool loop);
+    void setFlag(int c, int s, bool up);
+    // The touch actions of the steps.
+    void pickUp(int c, int k);
+    void pressKey(int c, int s);
+    void pressTotal(int c);
+    void arrive(int c, int k, int s);
+    void letGo(int c, int k);
+    // Step s of customer c is done: its `started` animation plays and the next target is raised.
+    void raiseNext(int c, int s);
+    // Leaves for the scene whose layer class is `target`. False, with nothing done, when there is
+    // no such scene yet: the counter then goes on as it was.
+    bool leave(const std::string& target);
+
+    loadAd ads_;
+    std::unique_ptr<engine::Node> pendingRoot_;
+    engine::Node* root_ = nullptr;
+    engine::Timeline* timeline_ = nullptr;
+    engine::Node* calcOuter_ = nullptr;
+    engine::Node* calcInner_ = nullptr;
+    engine::Timeline* calcTimeline_ = nullptr;
+    std::array<std::array<engine::Node*, kItems>, kCustomers> tray_{};
+    std::array<std::array<engine::Node*, kItems>, kCustomers> loose_{};
+    engine::Node* priceSpot_ = nullptr;
+    // Per customer and step: the key a key step presses and the symbol it shows (null otherwise).
+    std::array<std::vector<engine::Node*>, kCustomers> stepKeys_{};
+    std::array<std::vector<engine::Node*>, kCustomers> stepSymbols_{};
+    std::array<engine::Node*, kCustomers> totals_{};
+    engine::Node* itemCount_ = nullptr;
+    engine::Node* bill_ = nullptr;
+    std::array<engine::Node*, kCustomers> receipts_{};
+    engine::Node* endPanel_ = nullptr;
+    engine::Node* endHome_ = nullptr;
+    engine::Node* replay_ = nullptr;
+    engine::Sprite* home_ = nullptr;
+    engine::Sprite* hand_ = nullptr;
+    std::vector<std::unique_ptr<engine::ParticleSystem>> pendingEffects_;
+    engine::ParticleSystem* touchBurst_ = nullptr;
+    engine::ParticleSystem* endBurst_ = nullptr;
+    engine::ParticleSystem* payBurst_ = nullptr;
+    // The script's flags, all independent: items that may be picked up, items a finger holds, and
+    // one flag per key step (a key pressed twice for one customer has one per occurrence).
+    std::array<std::array<bool, kItems>, kCustomers> enabled_{};
+    std::array<std::array<bool, kItems>, kCustomers> held_{};
+    std::array<std::vector<bool>, kCustomers> keyStep_{};
+    // Per customer and step: the index of a key step's flag in keyStep_.
+    std::array<std::vector<int>, kCustomers> keyIndex_{};
+};
