@@ -21,6 +21,7 @@
 #include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "scenes/cashier/cashier_items.h"
+#include "scenes/menu/main_menu.h"
 #include "tests/game/scene_fixture.h"
 
 namespace {
@@ -65,8 +66,14 @@ class CashierTest : public gamefix::SceneTest {
 protected:
     void configureEngine() override {
         SceneTest::configureEngine();
+        if (!standIn) {
+            // The game without its board selection: home has nowhere to go.
+            engine::sceneRegistry().add<MainMenu>();
+            engine::sceneRegistry().add<Cashier>();
+            return;
+        }
         registerScenes();
-        if (standIn && !engine::sceneRegistry().has(kBoards)) {
+        if (!engine::sceneRegistry().has(kBoards)) {
             engine::sceneRegistry().add(kBoards, [] {
                 auto scene = std::make_unique<Scene>();
                 scene->addChild(std::make_unique<StandIn>());
@@ -187,7 +194,7 @@ protected:
         for (int c = 1; c <= upTo; ++c) playSteps(c, static_cast<int>(Cashier::steps(c).size()));
     }
     static bool near(Vec2 a, Vec2 b) { return (a - b).length() < 0.01f; }
-    bool standIn = true;  // the board selection is stood in for where the game has none yet
+    bool standIn = true;  // false: only the title screen and the counter, no board selection
 };
 
 // ---- the tables ----
@@ -670,7 +677,6 @@ TEST_F(CashierTest, TheThreeWaysOutDropThePendingSteps) {
 TEST_F(CashierTest, HomeWithNowhereToGoLeavesTheCounterWorking) {
     standIn = false;
     relaunch();
-    if (engine::sceneRegistry().has(kBoards)) GTEST_SKIP() << "the board selection exists now";
     ASSERT_FALSE(engine::sceneRegistry().has(kBoards));
     const double ready = open();
     runUntil(ready + 1.5);
