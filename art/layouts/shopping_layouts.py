@@ -1,19 +1,27 @@
 #!/usr/bin/env python3
-"""Writes the layouts of the three shopping activities and the rating pop-up (format: docs/layout.md).
+"""Writes the layouts of the three shopping activities and the rating pop-up (format: docs/layout.md),
+and what the shops need of them for tools/check-content.
 
-    python3 art/layouts/shopping_layouts.py    # rewrites the files below; commit them with this script
+    python3 art/layouts/shopping_layouts.py          # rewrites the files below; commit them with it
+    python3 art/layouts/shopping_layouts.py --check  # exit 1, naming them, if any is not what it
+                                                     # would write (a shop table changed without it)
 
   assets/scenes/groceryShoppingLevel1.csb     grocery shop, 16 items
   assets/scenes/vegnFruitsShoppingLevel2.csb  fruit and vegetable stall, 16 items, the rating pop-up
   assets/scenes/crockeryShoppingLevel3.csb    crockery shop, 11 items
   assets/scenes/rateUs.csb                    the rating pop-up (embedded as "rateus")
+  tools/needs/{grocery,fruitveg,crockery}.json
 
-One generator for the three shops, driven by the table SCENES below. What the game relies on:
+One generator for the three shops. The items (start positions, pause frames, second pauses, the
+flip, the hint hand's and the cart target's places, the covers, the completion loop) are read from
+the shop tables the game is built with, scenes/shopping/shops/<shop>.json (docs/content.md); what
+only the pictures need (where the girl stands and faces, the shop's layout root) is in SCENES
+below. What the game relies on:
   - The root is the screen (the game puts it at (0, 0) unscaled): 960 x 640, origin bottom-left.
   - Direct children of the root: "intersectDummy" (a plain node with a size: the box over the cart's
     basket that takes dropped items) and the items "btn1".."btnN" at their start positions (anchor at
     their centre), plus the shop's own nodes ("btn6Cover", "btn10Cover", "trailPart", "rateus").
-  - One timeline (30 fps). For item k with pause frame P (the game's table):
+  - One timeline (30 fps). For item k with pause frame P (the shop table):
         btnkBlink  [P-15, P+5]   looped while it is the item's turn: a pulse and a wiggle that end
                                  at frame P-3, so P shows it at rest where it starts
         btnkMove   [P+8, P+34]   played once when it is dropped: it jumps above the basket, falls
@@ -27,10 +35,12 @@ One generator for the three shops, driven by the table SCENES below. What the ga
     children()), so the one dragged is in front of those still waiting.
   - characterIn [0, 40]: the girl comes in with her cart; she is in place at frame 30 (the game cuts
     it there with btn1Blink). At frame 0 she is out of sight.
-  - characterFlip: the girl turns round with her cart, right after the move of the item named in the
-    table. The game starts btn(k+1)Blink at once after it, which cuts it; so that the turn is seen,
-    the move of that item goes on through the flip's frames (it plays for the two seconds before).
-  - crockery btn12Blink: a happy loop once every item is in the cart: the girl jumps, the cart hops.
+  - characterFlip: the girl turns round with her cart, right after the move of the item whose row
+    has "flipAfter". The game starts btn(k+1)Blink at once after it, which cuts it; so that the
+    turn is seen, the move of that item goes on through the flip's frames (it plays for the two
+    seconds before). The hint hand and the drop box move only with her turn.
+  - the completion loop (crockery's btn12Blink): a happy loop once every item is in the cart: the
+    girl jumps, the cart hops.
 
 The girl and her cart are three pictures in two groups with the same pose: "cartInside" (the inside
 of the basket, z 0, behind the items) and "character" (the girl and the cart's front, z 3, over the
@@ -96,65 +106,78 @@ HAPPY_FRAMES = 30  # crockery btn12Blink: two hops
 HAND_SIZE = (72, 86)
 FINGER = (21, 3)
 
-# secondPause of the game's tables (seconds): a move plays for 1 s + secondPause before the next
-# item's turn cuts it.
+SHOPS = os.path.normpath(os.path.join(HERE, "..", "..", "scenes", "shopping", "shops"))
+NEEDS = os.path.normpath(os.path.join(HERE, "..", "..", "tools", "needs"))
+
+# What only the pictures need, per shop; the rest comes from the shop's table. Each phase is the
+# girl's pose before and after her turn: which way she faces and where the middle of her basket is.
 SCENES = {
     "grocery": {
-        "file": "groceryShoppingLevel1.csb",
         "root": "groceryShoppingRoot",
-        "items": [((76, 550), 115), ((62, 438), 190), ((221, 523), 265), ((224, 431), 335),
-                  ((232, 326), 405), ((414, 514), 475), ((434, 436), 545), ((380, 325), 600),
-                  ((590, 532), 675), ((590, 439), 745), ((556, 317), 800), ((736, 526), 865),
-                  ((758, 428), 945), ((767.08, 328.57), 1015), ((896, 561), 1080), ((897, 448), 1160)],
-        "second_pause": {16: 2},
         # She comes in from the right facing left, the cart in front of her under the hint hand,
-        # with her head between the items of the bottom shelf; after item 8 she turns to face the
+        # with her head between the items of the bottom shelf; after her turn she faces the
         # right-hand shelves and the cart stays where it is.
         "enter_from": "right",
         "rim_y": 250,
-        "phases": [{"facing": -1, "basket_x": 475, "hand": (440, 280)},
-                   {"facing": 1, "basket_x": 475, "hand": (440, 280)}],
-        "flip_after": 8,
+        "phases": [{"facing": -1, "basket_x": 475}, {"facing": 1, "basket_x": 475}],
     },
     "fruitveg": {
-        "file": "vegnFruitsShoppingLevel2.csb",
         "root": "vegnFruitsShoppingRoot",
-        "items": [((905, 565), 85), ((900, 445), 155), ((510, 545), 225), ((748, 453), 295),
-                  ((685, 385), 365), ((685, 315), 435), ((325, 535), 490), ((395, 460), 560),
-                  ((555, 390), 630), ((490, 310), 705), ((290, 465), 795), ((400, 385), 865),
-                  ((275, 385), 935), ((275, 305), 1015), ((75, 565), 1085), ((74, 450), 1155)],
-        "second_pause": {16: 2},
-        # From the left facing right; after item 10 she turns round and the cart swings over to
-        # the left, where the game moves the drop box (to (290, 200)) and the hint hand.
+        # From the left facing right; at her turn the cart swings over to the left, where the
+        # game moves the drop box and the hint hand.
         "enter_from": "left",
         "rim_y": 245,
-        "phases": [{"facing": 1, "basket_x": 550, "hand": (560, 245)},
-                   {"facing": -1, "basket_x": 290, "hand": (300, 260), "dummy": (290, 200)}],
-        "flip_after": 10,
+        "phases": [{"facing": 1, "basket_x": 550}, {"facing": -1, "basket_x": 290}],
+        "popup": True,
     },
     "crockery": {
-        "file": "crockeryShoppingLevel3.csb",
         "root": "crockeryShoppingRoot",
-        "items": [((885, 560), 85), ((580, 565), 155), ((740, 470), 225), ((595, 419), 295),
-                  ((760, 300), 365), ((230, 550), 435), ((230, 475), 535), ((460, 395), 605),
-                  ((220, 399), 695), ((285, 295), 765), ((65, 555), 835)],
-        "second_pause": {6: 1.5, 8: 1.5},
-        # From the right facing left; after item 6 she turns to face right, the cart stays (the
-        # game moves only the hint hand, which still points into the basket).
+        # From the right facing left; at her turn she faces right, the cart stays (the game moves
+        # only the hint hand, which still points into the basket).
         "enter_from": "right",
         "rim_y": 235,
-        "phases": [{"facing": -1, "basket_x": 362, "hand": (385, 240)},
-                   {"facing": 1, "basket_x": 362, "hand": (470, 240)}],
-        "flip_after": 6,
-        "happy": True,
+        "phases": [{"facing": -1, "basket_x": 362}, {"facing": 1, "basket_x": 362}],
     },
 }
 
 
+def read_shop(name):
+    """The shop's table with the layout's own fields of SCENES, in the shape Shop works from."""
+    with open(os.path.join(SHOPS, name + ".json"), encoding="utf-8") as f:
+        shop = json.load(f)
+    table = dict(SCENES[name])
+    table["shop"] = shop
+    table["file"] = shop["layout"]
+    table["items"] = [(tuple(item["start"]), item["pauseFrame"]) for item in shop["items"]]
+    table["second_pause"] = {k: item["secondPause"] for k, item in enumerate(shop["items"], 1)
+                             if "secondPause" in item}
+    flips = [k for k, item in enumerate(shop["items"], 1) if item.get("flipAfter")]
+    if len(flips) != 1:
+        fail(name, "the table has %d items with flipAfter; the layout has one turn" % len(flips))
+    k = flips[0]
+    for j, item in enumerate(shop["items"], 1):
+        if j != k and ("handAfter" in item or "cartAfter" in item):
+            fail(name, "item %d moves the hint hand or the drop box without the girl's turn" % j)
+    after = shop["items"][k - 1]
+    p1, p2 = (dict(p) for p in table["phases"])
+    p1["hand"] = tuple(shop["hand"])
+    p2["hand"] = tuple(after.get("handAfter", shop["hand"]))
+    if "cartAfter" in after:
+        p2["dummy"] = tuple(after["cartAfter"])
+    table["phases"] = [p1, p2]
+    table["flip_after"] = k
+    table["happy"] = shop.get("completionLoop")
+    return table
+
+
 # ---- writing ----
 
+OUTPUTS = []  # (path, text) of every file, written or checked at the end
+
+
 def write(name, doc):
-    layoutdoc.write(os.path.join("scenes", name), doc, places=3)
+    text = layoutdoc.dumps(layoutdoc.clean(doc, 3)) + "\n"  # as layoutdoc.write writes it
+    OUTPUTS.append((os.path.join(ASSETS, "scenes", name), text))
 
 
 def fail(scene, what):
@@ -216,7 +239,7 @@ class Shop:
         flip_start = self.move[k - 1][1] + 2
         self.flip = (flip_start, flip_start + FLIP_FRAMES[name])
         self.happy = None
-        if table.get("happy"):
+        if table["happy"]:
             start = self.move[-1][1] + 3
             self.happy = (start, start + HAPPY_FRAMES)
         ends = [m[1] for m in self.move] + [self.flip[1]] + ([self.happy[1]] if self.happy else [])
@@ -283,7 +306,7 @@ class Shop:
         kids.append({"name": "character", "position": [x, y], "scale": [s, 1], "z": 3, "children": [
             sprite("girl", "shopping/girl.png", (GIRL_AT[0], GIRL_AT[1] + bob), anchor=[0, 0]),
             sprite("cart", "shopping/cart.png", CART_AT, anchor=[0, 0])]})
-        if self.name == "fruitveg":
+        if self.t.get("popup"):
             kids.append({"name": "rateus", "kind": "layout", "file": "rateUs.csb", "position": [0, 0],
                          "anchor": [0, 0], "scale": 1, "visible": False, "z": 5})
         return kids
@@ -293,16 +316,18 @@ class Shop:
         return list(p.get("dummy", (p["basket_x"], self.rim - DUMMY_SIZE[1] / 2)))
 
     def extras(self):
-        if self.name == "fruitveg":
-            # The fronts of the wicker baskets on the counter that the pear and the tomato sit in.
-            (x6, y6), _ = self.items[5]
-            (x10, y10), _ = self.items[9]
-            return [sprite("btn6Cover", "fruitveg/cover6.png", (x6, y6 - 30), z=2),
-                    sprite("btn10Cover", "fruitveg/cover10.png", (x10, y10 - 30), z=2),
-                    sprite("trailPart", "fruitveg/trail.png", (480, 600), z=2)]
-        if self.name == "crockery":
-            return [sprite("trailPart", "crockery/trail.png", (480, 600), z=2)]
-        return []
+        """The shop's own nodes: the crate fronts of the items with a cover (in front of them, at
+        the foot of their picture) and the nodes the game gives a drawing order at set-up."""
+        out = []
+        for k, item in enumerate(self.t["shop"]["items"], 1):
+            if "cover" in item:
+                x, y = item["start"]
+                out.append(sprite(item["cover"], "%s/cover%d.png" % (self.dir, k), (x, y - 30), z=2))
+        for name, z in self.t["shop"].get("zAtStart", {}).items():
+            if name != "trailPart":
+                fail(self.name, "the table names %s, which the layout does not have" % name)
+            out.append(sprite("trailPart", "%s/trail.png" % self.dir, (480, 600), z=z))
+        return out
 
     # ---- timeline ----
 
@@ -351,7 +376,7 @@ class Shop:
             anims.append({"name": "btn%dMove" % k, "start": m0, "end": m1})
         anims.append({"name": "characterFlip", "start": self.flip[0], "end": self.flip[1]})
         if self.happy:
-            anims.append({"name": "btn%dBlink" % (self.n + 1), "start": self.happy[0], "end": self.happy[1]})
+            anims.append({"name": self.t["happy"], "start": self.happy[0], "end": self.happy[1]})
         return anims
 
     def document(self):
@@ -487,7 +512,120 @@ def rate_us():
     }
 
 
+# ---- what the shops need of their layouts (tools/needs/<shop>.json, read by check-content) ----
+
+POPUP_BUTTONS = ["Later", "rateUs"]  # the pop-up's buttons, which the game looks up by name
+
+
+def images(node):
+    """The pictures of a node tree, each once, in the order of the tree."""
+    out = [node["image"]] if "image" in node else []
+    for child in node.get("children", []):
+        out += [i for i in images(child) if i not in out]
+    return out
+
+
+def needs(shop, doc):
+    t = shop.t["shop"]
+    n = shop.n
+    items = ["btn%d" % k for k in range(1, n + 1)]
+    covers = [item["cover"] for item in t["items"] if "cover" in item]
+    popup = bool(shop.t.get("popup"))
+    root = {"atOrigin": True, "unscaled": True, "size": [W, H]}
+    layout = {"file": t["layout"],
+              "children": ["intersectDummy"] + items + covers + sorted(t.get("zAtStart", {})) +
+              (["rateus"] if popup else [])}
+    if popup:
+        layout["nodes"] = ["rateus/" + b for b in POPUP_BUTTONS]
+    layout["animations"] = ["characterIn", "characterFlip"]
+    for name in items:
+        layout["animations"] += [name + "Blink", name + "Move"]
+    if t.get("completionLoop"):
+        layout["animations"].append(t["completionLoop"])
+    layout["frames"] = [item["pauseFrame"] for item in t["items"]]
+    if popup:
+        layout["visibleAtStart"] = {"rateus": False}
+    layout["root"] = root
+    layout["apart"] = [["intersectDummy", name] for name in items]
+    layout["poses"] = [{"frame": item["pauseFrame"], "node": name, "position": item["start"],
+                        "scale": 1, "rotation": 0, "visible": True}
+                       for name, item in zip(items, t["items"])]
+    files = images(doc["root"])
+    layouts = [layout]
+    controls = {"scene": t["scene"]}
+    if popup:
+        layout["poses"].append({"frame": 0, "node": "rateus", "position": [0, 0], "anchor": [0, 0],
+                                "scale": 1, "rotation": 0, "visible": False})
+        layouts.append({"file": "rateUs.csb", "nodes": POPUP_BUTTONS, "root": root, "frames": [0]})
+        files += [i for i in images(rate_us()["root"]) if i not in files]
+        controls["layouts"] = [{"layout": t["layout"], "nodes": layout["nodes"]}]
+    controls["pictures"] = [{"name": "home", "image": "home.png", "position": t["home"]},
+                            {"name": "soundButton", "image": "soundOn.png", "position": t["sound"]},
+                            {"name": "next", "image": "next.png", "position": t["next"]}]
+    return {"layouts": layouts, "files": files, "controls": controls}
+
+
+def packed(value, indent=0):
+    """JSON as a person would write a needs file: what fits in 100 columns on one line, the
+    elements of a longer list filled into lines of 100 columns, and a record on a line of its own."""
+    flat = json.dumps(value, separators=(", ", ": "))
+    if len(flat) + indent <= 100 or not isinstance(value, (list, dict)) or not value:
+        return flat
+    pad = " " * (indent + 2)
+    if isinstance(value, dict):
+        items = [pad + json.dumps(k) + ": " + packed(v, indent + 2) for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+    lines = []
+    for v in value:
+        text = json.dumps(v, separators=(", ", ": "))
+        # A record (an object of plain values and pairs) stays whole on its line, however long.
+        record = isinstance(v, dict) and not any(
+            isinstance(x, dict) or (isinstance(x, list) and any(isinstance(y, (list, dict)) for y in x))
+            for x in v.values())
+        if len(pad) + len(text) > 100 and isinstance(v, (list, dict)) and not record:
+            text = packed(v, indent + 2)
+        if lines and "\n" not in lines[-1] and "\n" not in text and \
+                len(lines[-1]) + 2 + len(text) < 100:
+            lines[-1] += ", " + text
+        else:
+            lines.append(pad + text)
+    return "[\n" + ",\n".join(lines) + "\n" + " " * indent + "]"
+
+
+def write_needs(name, doc):
+    OUTPUTS.append((os.path.join(NEEDS, name + ".json"), packed(layoutdoc.clean(doc, 3)) + "\n"))
+
+
+def finish(check):
+    stale = []
+    for path, text in OUTPUTS:
+        rel = os.path.relpath(path, layoutdoc.ROOT)
+        if check:
+            try:
+                with open(path, encoding="utf-8") as f:
+                    same = f.read() == text
+            except OSError:
+                same = False
+            if not same:
+                stale.append(rel)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        print("wrote " + rel)
+    if stale:
+        sys.exit("shopping_layouts: not what the shop tables give (run art/layouts/shopping_layouts.py): " +
+                 ", ".join(stale))
+
+
 if __name__ == "__main__":
-    for name, table in SCENES.items():
-        write(table["file"], Shop(name, table).document())
+    if sys.argv[1:] not in ([], ["--check"]):
+        print("usage: shopping_layouts.py [--check]", file=sys.stderr)
+        sys.exit(2)
+    for name in SCENES:
+        shop = Shop(name, read_shop(name))
+        doc = shop.document()
+        write(shop.t["file"], doc)
+        write_needs(name, needs(shop, doc))
     write("rateUs.csb", rate_us())
+    finish(sys.argv[1:] == ["--check"])

@@ -1,6 +1,7 @@
 // GamePlaySceneCrockeryShopping: 11 pieces of crockery into the cart; the girl turns around after
 // the 6th, and everything is in the cart with a happy loop. The buttons stand in a column at the
-// left edge; the next button opens the cashier counter. Built with createScene(). Main thread only.
+// left edge; the next button opens the cashier counter. All of it is its table,
+// scenes/shopping/shops/crockery.json. Built with createScene(). Main thread only.
 #pragma once
 
 #include "scenes/shopping/shopping_scene.h"
@@ -12,10 +13,4 @@ public:
     // The scene's name in the registry, the trace and scripts.
     static constexpr std::string_view kClassName = "GamePlaySceneCrockeryShopping";
     std::string_view className() const override { return kClassName; }
-
-protected:
-    void findNodesBeforeItems() override;
-    void dragRule(int k) override;
-    bool extraSteps(int k) override;
-    void completion() override;
 };

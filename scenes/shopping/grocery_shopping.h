@@ -1,5 +1,6 @@
 // GamePlaySceneGroceryShopping: 16 groceries into the cart; the girl turns around after the 8th.
-// The next button opens fruit and vegetable shopping. Built with createScene(). Main thread only.
+// The next button opens fruit and vegetable shopping. All of it is its table,
+// scenes/shopping/shops/grocery.json. Built with createScene(). Main thread only.
 #pragma once
 
 #include "scenes/shopping/shopping_scene.h"
@@ -11,7 +12,4 @@ public:
     // The scene's name in the registry, the trace and scripts.
     static constexpr std::string_view kClassName = "GamePlaySceneGroceryShopping";
     std::string_view className() const override { return kClassName; }
-
-protected:
-    bool extraSteps(int k) override;
 };

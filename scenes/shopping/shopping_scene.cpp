@@ -62,9 +62,7 @@ bool ShoppingScene::init() {
     scenesetup::listenToTouches(*this);
     for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::fromFile(e.file));
 
-    const std::size_t n = data_.items.size();
-    enabled_.assign(n, false);
-    held_.assign(n, false);
+    items_.assign(data_.items.size(), ItemState{});
 
     // Covers whatever might show above the design area on a screen that stretches further.
     auto black = std::make_unique<Sprite>("black.png");
@@ -78,11 +76,14 @@ bool ShoppingScene::init() {
     timeline_ = scenesetup::runPaused(root_, data_.layout);
 
     cart_ = rootChild("intersectDummy");
-    findNodesBeforeItems();
-    for (std::size_t k = 1; k <= n; ++k) {
-        items_.push_back(rootChild(("btn" + std::to_string(k)).c_str()));
+    for (const auto& [name, z] : data_.zAtStart) {
+        if (Node* node = rootChild(name.c_str())) node->setLocalZOrder(z);
     }
-    findNodesAfterItems();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        items_[i].node = rootChild(("btn" + std::to_string(i + 1)).c_str());
+        const std::string& cover = data_.items[i].cover;
+        if (!cover.empty()) items_[i].cover = rootChild(cover.c_str());
+    }
     return true;
 }
 
@@ -147,8 +148,9 @@ void ShoppingScene::play(const std::string& animation, bool loop) {
 }
 
 void ShoppingScene::startTurn(int k) {
+    if (k < 1 || k > itemCount()) return;
     play("btn" + std::to_string(k) + "Blink", true);
-    enabled_[k - 1] = true;
+    items_[k - 1].enabled = true;
 }
 
 void ShoppingScene::restartDropBurst() {
@@ -173,12 +175,13 @@ bool ShoppingScene::onTouchBegan(const Touch& touch) {
         return false;
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (!enabled_[i] || !items_[i] || !items_[i]->boundingBox().contains(p)) continue;
+        ItemState& state = items_[i];
+        if (!state.enabled || !state.node || !state.node->boundingBox().contains(p)) continue;
         const ShoppingItem& item = data_.items[i];
         ads_.playEffect(item.voice, false);
         if (timeline_) timeline_->gotoFrameAndPause(item.pauseFrame);
         if (hand_) hand_->setVisible(true);
-        held_[i] = true;
+        state.held = true;
     }
     // Claimed even when nothing was hit, so that the moves and the end come here.
     return true;
@@ -187,35 +190,43 @@ bool ShoppingScene::onTouchBegan(const Touch& touch) {
 void ShoppingScene::onTouchMoved(const Touch& touch) {
     const Vec2 p = toNodeSpace(touch.location);
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (!held_[i] || !items_[i]) continue;
+        ItemState& state = items_[i];
+        if (!state.held || !state.node) continue;
         const int k = static_cast<int>(i) + 1;
-        items_[i]->placeAt(p);  // the anchor follows the finger
+        state.node->placeAt(p);  // the anchor follows the finger
         dragRule(k);
         // Dropped on the first move that brings it onto the cart, whatever the finger does next.
-        if (cart_ && items_[i]->boundingBox().intersects(cart_->boundingBox())) {
-            held_[i] = false;
-            enabled_[i] = false;
-            items_[i]->stopActions();  // a glide home from an earlier let-go is over
+        if (cart_ && state.node->boundingBox().intersects(cart_->boundingBox())) {
+            state.held = false;
+            state.enabled = false;
+            state.node->stopActions();  // a glide home from an earlier let-go is over
             dropChain(k);
         }
     }
 }
 
+void ShoppingScene::dragRule(int k) {
+    const ItemState& state = items_[k - 1];
+    if (data_.items[k - 1].raise) state.node->setLocalZOrder(1);
+    if (state.cover) state.cover->setLocalZOrder(2);
+}
+
 void ShoppingScene::onTouchEnded(const Touch&) {
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (!held_[i] || !items_[i]) continue;
-        held_[i] = false;
+        ItemState& state = items_[i];
+        if (!state.held || !state.node) continue;
+        state.held = false;
         const std::string blink = "btn" + std::to_string(i + 1) + "Blink";
         // A glide from an earlier let-go gives way to this one, which restarts the blink itself.
-        items_[i]->stopActions();
+        state.node->stopActions();
         // Runs on the item, not the scene: a glide under way goes on even while the scene is left.
         // Its end restarts the blink only for an item still in play: one dropped on the way is in
         // the cart, and its blink would show it back on the shelf.
-        items_[i]->run(sequence(
-            std::make_unique<GlideHome>(0.5, data_.items[i].start, [this, i] { return held_[i]; }),
-            delay(0.2f), call([this, i, blink] {
-                if (enabled_[i]) play(blink, true);
-            })));
+        state.node->run(sequence(std::make_unique<GlideHome>(0.5, data_.items[i].start,
+                                                             [this, i] { return items_[i].held; }),
+                                 delay(0.2f), call([this, i, blink] {
+                                     if (items_[i].enabled) play(blink, true);
+                                 })));
     }
 }
 
@@ -226,19 +237,37 @@ void ShoppingScene::dropChain(int k) {
     play("btn" + std::to_string(k) + "Move", false);
     run(sequence(delay(1.0f), call([this, k, last] {
                      ads_.playEffect(dropSound(data_.items[k - 1].dropSound), false);
-                     if (last && data_.burstWithLastDropSound) restartDropBurst();
+                     if (last && data_.lastDropBurst == LastDropBurst::withDropSound) {
+                         restartDropBurst();
+                     }
                  }),
                  delay(item.secondPause), call([this, k, last] {
                      if (last) {
                          completion();
-                         return;
+                     } else {
+                         afterSteps(k);
                      }
-                     restartDropBurst();
-                     if (extraSteps(k)) startTurn(k + 1);
                  })));
 }
 
+void ShoppingScene::afterSteps(int k) {
+    const ShoppingItem& item = data_.items[k - 1];
+    restartDropBurst();
+    // The girl turns round; the next item's blink, started in this same step, cuts the flip on
+    // the one timeline.
+    if (item.flipAfter) play("characterFlip", false);
+    if (item.handAfter && hand_) hand_->setPosition(*item.handAfter);
+    if (item.cartAfter && cart_) cart_->setPosition(*item.cartAfter);
+    if (item.popupAfter) {
+        openPopup(k + 1);
+    } else {
+        startTurn(k + 1);
+    }
+}
+
 void ShoppingScene::completion() {
+    if (data_.lastDropBurst == LastDropBurst::atCompletion) restartDropBurst();
+    if (!data_.completionLoop.empty()) play(data_.completionLoop, true);
     if (next_) ads_.shakeNode(next_, -10, 1, 0.4f);
     if (completionBurst_) completionBurst_->resetSystem();
 }

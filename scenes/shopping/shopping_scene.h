@@ -1,8 +1,10 @@
-// ShoppingScene: what the three shopping activities share. Items on the shelves blink one after
-// another and are dragged, in a fixed order, into the cart; each drop runs a timed chain (move
-// animation, drop sound, burst, the next item's turn); after the last item the next button wiggles.
-// Home and next work at any moment. Each activity is a subclass that brings its data table and its
-// few steps of its own through the hooks below. Nothing is stored. Main thread only.
+// ShoppingScene: the behaviour of the three shopping activities, written once over a shop's table
+// (shop_table.h). Items on the shelves blink one after another and are dragged, in a fixed order,
+// into the cart; each drop runs a timed chain (move animation, drop sound, burst, the item's own
+// steps from its row of the table, the next item's turn); after the last item the next button
+// wiggles. Home and next work at any moment. An activity is a subclass that hands over its table;
+// only a pop-up (fruit and vegetables' rating pop-up) needs code of its own, through the two hooks
+// below. Nothing is stored. Main thread only.
 #pragma once
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "engine/core/geometry.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
+#include "scenes/shopping/shop_table.h"
 
 namespace engine {
 class ParticleSystem;
@@ -20,26 +23,6 @@ class Sprite;
 class Timeline;
 struct Touch;
 }  // namespace engine
-
-// One item on the shelves.
-struct ShoppingItem {
-    engine::Vec2 start;     // where it goes back to when let go outside the cart
-    const char* voice;      // played when it is picked up
-    int pauseFrame;         // the layout's frame shown, paused, while it is held
-    int dropSound;          // n of "sounds/accessory-sound/drag-items (n).mp3"
-    float secondPause = 1;  // seconds between the drop sound and the chain's last step
-};
-
-// What one activity is made of.
-struct ShoppingData {
-    const char* layout;                    // layout file: node tree and timeline
-    const char* startVoice;                // played when the entry transition has finished
-    engine::Vec2 home, sound, next, hand;  // button and hint hand positions
-    const char* nextTarget;                // layer class of the scene the next button opens
-    // The drop burst also plays with the last item's drop sound.
-    bool burstWithLastDropSound = true;
-    std::vector<ShoppingItem> items;
-};
 
 class ShoppingScene : public engine::Layer {
 public:
@@ -59,9 +42,9 @@ public:
 
     // For tests and tools.
     int itemCount() const { return static_cast<int>(items_.size()); }
-    engine::Node* item(int k) const { return items_[k - 1]; }  // k from 1
-    bool isEnabled(int k) const { return enabled_[k - 1]; }
-    bool isHeld(int k) const { return held_[k - 1]; }
+    engine::Node* item(int k) const { return items_[k - 1].node; }  // k from 1
+    bool isEnabled(int k) const { return items_[k - 1].enabled; }
+    bool isHeld(int k) const { return items_[k - 1].held; }
     engine::Node* cartTarget() const { return cart_; }
     engine::Node* layoutRoot() const { return root_; }
     engine::Sprite* hand() const { return hand_; }
@@ -72,33 +55,36 @@ public:
     loadAd& ads() { return ads_; }
 
 protected:
-    // ---- the hooks of the activities ----
-    // Nodes looked up right after "intersectDummy", before the items.
-    virtual void findNodesBeforeItems() {}
-    // Nodes looked up after the items.
-    virtual void findNodesAfterItems() {}
-    // Applied at every move of held item k, after its position is set.
-    virtual void dragRule(int /*k*/) {}
-    // The rating pop-up's buttons, tested after the touch burst and sound, before home and next.
+    // ---- the hooks of a shop with a pop-up ----
+    // Tests the pop-up's buttons; runs after the touch burst and sound, before home and next.
     virtual void touchPopup(engine::Vec2 /*p*/) {}
-    // Extra steps of item k's last chain step, after the drop burst. Returns false when they take
-    // the place of the next item's turn.
-    virtual bool extraSteps(int /*k*/) { return true; }
-    // The last step of the last item's chain.
-    virtual void completion();
+    // The last step of a chain whose item has "popupAfter": opens the pop-up, which calls
+    // startTurn(nextTurn) once it is done. Without a pop-up the next turn comes at once.
+    virtual void openPopup(int nextTurn) { startTurn(nextTurn); }
 
-    // ---- for the activities' own steps ----
-    void startTurn(int k);  // item k blinks and may be picked up
+    // ---- for the pop-up's own steps ----
+    void startTurn(int k);  // item k blinks and may be picked up; nothing past the last item
+    engine::Node* rootChild(const char* name) const;
+
+private:
+    // One item's state in play.
+    struct ItemState {
+        engine::Node* node = nullptr;   // "btnk" of the layout
+        engine::Node* cover = nullptr;  // its row's cover, if any
+        bool enabled = false;           // it is its turn: it may be picked up
+        bool held = false;              // a finger drags it
+    };
+
+    void addEffects();
     void play(const std::string& animation, bool loop);
     void restartDropBurst();
-    engine::Node* rootChild(const char* name) const;
+    void dragRule(int k);
+    void dropChain(int k);
+    void afterSteps(int k);
+    void completion();
     // Leaves for the scene whose layer class is `target`; an unregistered target is logged and
     // nothing else happens, so the scene goes on working.
     void leave(const std::string& target);
-
-private:
-    void addEffects();
-    void dropChain(int k);
 
     const ShoppingData& data_;
     loadAd ads_;
@@ -106,8 +92,7 @@ private:
     engine::Node* root_ = nullptr;
     engine::Timeline* timeline_ = nullptr;
     engine::Node* cart_ = nullptr;
-    std::vector<engine::Node*> items_;
-    std::vector<bool> enabled_, held_;
+    std::vector<ItemState> items_;
     engine::Sprite* home_ = nullptr;
     engine::Sprite* next_ = nullptr;
     engine::Sprite* hand_ = nullptr;

@@ -2,6 +2,8 @@
 // rating pop-up of fruit and vegetables; grocery played with instant drags to its completion.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,29 +23,29 @@ using namespace shoptest;
 
 // What item k's drop chain does, as reactions() lines counted from the drop.
 std::vector<std::string> expectedChain(const Shop& s, int k) {
-    const Item& item = s.items[k - 1];
+    const ShoppingItem& item = s.item(k);
     const bool last = k == s.count();
     std::vector<std::string> out = {"+0.00 visible hand=false",
                                     "+0.00 anim btn" + std::to_string(k) + "Move once",
-                                    "+1.00 effect " + dropSound(item.drop)};
-    if (last && s.lastDropBurst) out.push_back(std::string("+1.00 particle ") + kDropBurst);
-    const std::string end = stamp(1 + item.pause);
+                                    "+1.00 effect " + dropSound(item.dropSound)};
+    if (last && s.lastDropBurst == LastDropBurst::withDropSound)
+        out.push_back(std::string("+1.00 particle ") + kDropBurst);
+    const std::string end = stamp(1 + item.secondPause);
     if (last) {
-        for (const std::string& line : s.completion) out.push_back(end + line);
+        for (const std::string& line : s.completion()) out.push_back(end + line);
         return out;
     }
     out.push_back(end + "particle " + kDropBurst);
-    if (s.flipAfter == k) out.push_back(end + "anim characterFlip once");
-    auto moved = [&](const char* node, const std::map<int, Vec2>& places) {
-        const auto it = places.find(k);
-        if (it == places.end()) return;
+    if (item.flipAfter) out.push_back(end + "anim characterFlip once");
+    auto moved = [&](const char* node, const std::optional<Vec2>& place) {
+        if (!place) return;
         char buf[96];
-        std::snprintf(buf, sizeof buf, "move %s %g,%g", node, it->second.x, it->second.y);
+        std::snprintf(buf, sizeof buf, "move %s %g,%g", node, place->x, place->y);
         out.push_back(end + buf);
     };
-    moved("hand", s.handAfter);
-    moved("intersectDummy", s.cartAfter);
-    if (s.popupAfter == k) {
+    moved("hand", item.handAfter);
+    moved("intersectDummy", item.cartAfter);
+    if (item.popupAfter) {
         out.push_back(end + "visible rateus=true");
     } else {
         out.push_back(end + "anim btn" + std::to_string(k + 1) + "Blink loop");
@@ -93,17 +95,20 @@ TEST_P(ShoppingChain, EveryItemFromItsTurnThroughItsDropChain) {
     Node* cartImage = running()->findByName("cart");  // the picture the girl pushes
     ASSERT_NE(cartImage, nullptr);
     const Vec2 firstCartCentre = cart->worldBoundingBox().center();
-    Node* cover6 = running()->findByName("btn6Cover");
-    Node* cover10 = running()->findByName("btn10Cover");
-    const bool fruits = s.name == vegnFruits().name;
-    ASSERT_EQ(fruits, cover6 != nullptr && cover10 != nullptr);
+    // The crate fronts: a layout node "btnkCover" for exactly the items whose rows name one.
+    std::map<int, Node*> covers;
+    for (int k = 1; k <= s.count(); ++k) {
+        Node* cover = running()->findByName(btn(k) + "Cover");
+        ASSERT_EQ(cover != nullptr, s.item(k).cover == btn(k) + "Cover") << "item " << k;
+        if (cover) covers[k] = cover;
+    }
     Vec2 hand = s.hand;
     bool cartMoved = false;
     double turn = ready + 2;
 
     for (int k = 1; k <= s.count(); ++k) {
         SCOPED_TRACE("item " + std::to_string(k));
-        const Item& item = s.items[k - 1];
+        const ShoppingItem& item = s.item(k);
         Node* node = scene->item(k);
         ASSERT_NE(node, nullptr);
 
@@ -124,18 +129,18 @@ TEST_P(ShoppingChain, EveryItemFromItsTurnThroughItsDropChain) {
         const Vec2 c = centreOf(btn(k));
         std::size_t from = mark();
         down(c);
-        EXPECT_EQ(
-            reactions(from),
-            (std::vector<std::string>{std::string("particle ") + kTouchBurst,
-                                      std::string("effect ") + kTap, "effect " + s.voiceLine(k),
-                                      "frame " + std::to_string(item.frame), "visible hand=true"}));
+        EXPECT_EQ(reactions(from),
+                  (std::vector<std::string>{
+                      std::string("particle ") + kTouchBurst, std::string("effect ") + kTap,
+                      "effect " + s.voiceLine(k), "frame " + std::to_string(item.pauseFrame),
+                      "visible hand=true"}));
         expectBurstAt(from, c);
         ASSERT_TRUE(scene->isHeld(k));
         EXPECT_FALSE(scene->timeline()->isPlaying());
-        EXPECT_EQ(scene->timeline()->currentFrame(), item.frame);
+        EXPECT_EQ(scene->timeline()->currentFrame(), item.pauseFrame);
         for (int j = k; j <= s.count(); ++j) {
             Node* other = scene->item(j);
-            EXPECT_TRUE(near(other->position(), s.items[j - 1].start)) << "item " << j;
+            EXPECT_TRUE(near(other->position(), s.item(j).start)) << "item " << j;
             EXPECT_FLOAT_EQ(other->scaleX(), 1) << "item " << j;
             EXPECT_FLOAT_EQ(other->scaleY(), 1) << "item " << j;
             EXPECT_TRUE(other->isVisible()) << "item " << j;
@@ -149,8 +154,7 @@ TEST_P(ShoppingChain, EveryItemFromItsTurnThroughItsDropChain) {
         // ---- dragged ----
         // Drawing orders reset, so that the shop's rule for dragged items shows.
         node->setLocalZOrder(0);
-        if (cover6) cover6->setLocalZOrder(0);
-        if (cover10) cover10->setLocalZOrder(0);
+        for (const auto& [j, cover] : covers) cover->setLocalZOrder(0);
         if (cartMoved) {
             // Where the cart stood before: nothing is taken in there any more.
             touch(TouchPhase::moved, firstCartCentre);
@@ -179,10 +183,9 @@ TEST_P(ShoppingChain, EveryItemFromItsTurnThroughItsDropChain) {
             }
         }
         ASSERT_GE(dropped, 0);
-        EXPECT_EQ(node->localZOrder(), fruits || s.name == crockery().name ? 1 : 0);
-        if (fruits) {
-            EXPECT_EQ(cover6->localZOrder(), k == 6 ? 2 : 0);
-            EXPECT_EQ(cover10->localZOrder(), k == 10 ? 2 : 0);
+        EXPECT_EQ(node->localZOrder(), item.raise ? 1 : 0);
+        for (const auto& [j, cover] : covers) {
+            EXPECT_EQ(cover->localZOrder(), k == j ? 2 : 0) << "the cover of item " << j;
         }
         // The finger goes on back to the shelf and lifts there: the item stays taken in.
         touch(TouchPhase::moved, item.start);
@@ -191,7 +194,7 @@ TEST_P(ShoppingChain, EveryItemFromItsTurnThroughItsDropChain) {
         EXPECT_EQ(node->runningActionCount(), 0u);
 
         // ---- the drop chain ----
-        const double chainEnd = dropped + 1 + item.pause;
+        const double chainEnd = dropped + 1 + item.secondPause;
         if (k < s.count()) {
             runUntil(chainEnd - kFrame);
             EXPECT_FALSE(scene->isEnabled(k + 1));
@@ -200,13 +203,13 @@ TEST_P(ShoppingChain, EveryItemFromItsTurnThroughItsDropChain) {
         EXPECT_EQ(reactions(chainFrom, eventsFrom(chainFrom, "touch")[0]["t"].get<double>()),
                   expectedChain(s, k));
         turn = chainEnd;
-        if (const auto it = s.handAfter.find(k); it != s.handAfter.end()) hand = it->second;
-        if (const auto it = s.cartAfter.find(k); it != s.cartAfter.end()) {
-            EXPECT_TRUE(near(cart->position(), it->second));
+        if (item.handAfter) hand = *item.handAfter;
+        if (item.cartAfter) {
+            EXPECT_TRUE(near(cart->position(), *item.cartAfter));
             EXPECT_FALSE(cart->worldBoundingBox().contains(firstCartCentre));
             cartMoved = true;
         }
-        if (k == s.popupAfter) {
+        if (item.popupAfter) {
             // The pop-up takes the place of the next turn until one of its buttons is tapped.
             ASSERT_NE(ratePopup(), nullptr);
             EXPECT_TRUE(ratePopup()->isVisible());
@@ -289,11 +292,15 @@ TEST_F(GroceryShoppingChain, InstantDragsCompleteThirtyFiveSecondsAfterTheEntryT
 
 class VegnFruitsShoppingPopup : public ShoppingTest {};
 
-// After item 8 the pop-up waits for a button: rate opens the store page, Later plays the touch
-// sound once more; either hides it, and item 9's turn comes 0.5 s later. A touch elsewhere only
+// After item 8 (the row with "popupAfter") the pop-up waits for a button: rate opens the store
+// page, Later plays the touch sound once more; either hides it, and item 9's turn comes 0.5 s
+// later. A touch elsewhere only
 // sounds and bursts; home still leaves.
 TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
     const std::string url = std::string("url ") + MINIMART_STORE_PAGE;
+    const int k = vegnFruits().popupAfter();
+    ASSERT_GT(k, 0);
+    ASSERT_LT(k, vegnFruits().count());
     struct Case {
         const char* tapped;
         std::vector<std::string> after;  // after the touch sound and burst
@@ -313,10 +320,10 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tapped);
         open(vegnFruits());
-        playUpTo(7);
-        ASSERT_GT(waitForTurn(8), 0);
-        const double dropped = dropAtOnce(8);
-        runUntil(dropped + 2 - kFrame);
+        playUpTo(k - 1);
+        ASSERT_GT(waitForTurn(k), 0);
+        const double dropped = dropAtOnce(k);
+        runUntil(dropped + 1 + vegnFruits().item(k).secondPause - kFrame);
         ASSERT_NE(ratePopup(), nullptr);
         EXPECT_FALSE(ratePopup()->isVisible());
         frames(1);
@@ -337,7 +344,7 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
         runUntil(now() + 3);
         EXPECT_EQ(reactions(from), touchOnly());
         EXPECT_TRUE(ratePopup()->isVisible());
-        EXPECT_FALSE(shop()->isEnabled(9));
+        EXPECT_FALSE(shop()->isEnabled(k + 1));
 
         from = mark();
         const Vec2 p = centreOf(c.tapped);
@@ -359,12 +366,13 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(ratePopup()->isVisible(), !c.resumes);
         runUntil(tapped + 0.5 - kFrame);
-        EXPECT_FALSE(shop()->isEnabled(9));
+        EXPECT_FALSE(shop()->isEnabled(k + 1));
         from = mark();
         frames(1);
-        EXPECT_EQ(shop()->isEnabled(9), c.resumes);
-        EXPECT_EQ(reactions(from), c.resumes ? std::vector<std::string>{"anim btn9Blink loop"}
-                                             : std::vector<std::string>{});
+        EXPECT_EQ(shop()->isEnabled(k + 1), c.resumes);
+        EXPECT_EQ(reactions(from),
+                  c.resumes ? std::vector<std::string>{"anim " + btn(k + 1) + "Blink loop"}
+                            : std::vector<std::string>{});
         if (c.resumes) {
             EXPECT_FALSE(fruits->laterArmed());
             EXPECT_FALSE(fruits->rateArmed());
@@ -372,7 +380,7 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
             from = mark();
             tap(p);
             EXPECT_EQ(reactions(from), touchOnly());
-            dropAtOnce(9);
+            dropAtOnce(k + 1);
         }
         relaunch();
         engine::trace().clear();

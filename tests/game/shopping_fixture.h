@@ -1,11 +1,10 @@
-// The shopping scenes' tests: the three shops as tables of what a player must meet (positions,
-// voice lines, pause frames, drop sounds, pauses, the steps only one shop has), and a fixture that
-// opens a shop through the usual fade and plays it with fingers placed from the node tree.
+// The shopping scenes' tests: the three shops as the tables their scenes play (positions, voice
+// lines, pause frames, drop sounds, pauses, the steps of single items), and a fixture that opens a
+// shop through the usual fade and plays it with fingers placed from the node tree.
 #pragma once
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,36 +37,30 @@ inline constexpr const char* kDropBurst = "particles/explosion_1.plist";
 inline constexpr const char* kCompletionBurst = "particles/explosion.plist";
 inline constexpr const char* kBoards = "GamePlayScenceSelectionSecond";
 
-// One item as the player meets it.
-struct Item {
-    Vec2 start;          // its place on the shelf
-    int voice;           // n of the shop's pick-up voice line "(n)"
-    int frame;           // the pause frame shown while it is held
-    int drop;            // n of "sounds/accessory-sound/drag-items (n).mp3"
-    double pause = 1.0;  // from the drop sound to the chain's last step
-};
-
-struct Shop {
-    const char* name;  // layer class
+// A shop as the tests meet it: the table its scene plays (shop_table.h), the cases of every test
+// derive from it, and the scene's factory.
+struct Shop : ShoppingData {
     std::unique_ptr<engine::Scene> (*create)();
-    const char* layout;
-    const char* startVoice;
-    const char* voice;  // the pick-up voice line, with %d for its number
-    Vec2 home, next, hand;
-    const char* nextTarget;
-    std::vector<Item> items;
-    int flipAfter;                        // "characterFlip" in the last step of this item's chain
-    std::map<int, Vec2> handAfter;        // the hint hand's new place after item k
-    std::map<int, Vec2> cartAfter;        // the cart target's new place after item k
-    int popupAfter = 0;                   // the rating pop-up takes the place of the next turn
-    bool lastDropBurst = true;            // the drop burst also goes off with the last drop sound
-    std::vector<std::string> completion;  // the last step of the last chain
 
     int count() const { return static_cast<int>(items.size()); }
-    std::string voiceLine(int k) const {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, voice, items[k - 1].voice);
-        return buf;
+    const ShoppingItem& item(int k) const { return items[k - 1]; }  // k from 1
+    std::string voiceLine(int k) const { return item(k).voice; }
+    // The item whose chain opens the pop-up, 0 for none.
+    int popupAfter() const {
+        for (int k = 1; k <= count(); ++k) {
+            if (item(k).popupAfter) return k;
+        }
+        return 0;
+    }
+    // The last step of the last chain, as reactions() lines.
+    std::vector<std::string> completion() const {
+        std::vector<std::string> out;
+        if (lastDropBurst == LastDropBurst::atCompletion) {
+            out.push_back(std::string("particle ") + kDropBurst);
+        }
+        if (!completionLoop.empty()) out.push_back("anim " + completionLoop + " loop");
+        out.push_back(std::string("particle ") + kCompletionBurst);
+        return out;
     }
 };
 
@@ -76,105 +69,17 @@ inline std::string dropSound(int n) {
 }
 
 inline const Shop& grocery() {
-    static const Shop shop{
-        .name = "GamePlaySceneGroceryShopping",
-        .create = &GamePlaySceneGroceryShopping::createScene,
-        .layout = "groceryShoppingLevel1.csb",
-        .startVoice = "sounds/speaking-sound/home-accessory-start.MP3",
-        .voice = "sounds/speaking-sound/randomly-apply-on-home-accessory (%d).MP3",
-        .home = {75, 75},
-        .next = {215, 75},
-        .hand = {440, 280},
-        .nextTarget = "GamePlaySceneVegnFruitsShopping",
-        .items = {{{76, 550}, 1, 115, 0},
-                  {{62, 438}, 2, 190, 1},
-                  {{221, 523}, 3, 265, 2},
-                  {{224, 431}, 2, 335, 4},
-                  {{232, 326}, 1, 405, 5},
-                  {{414, 514}, 3, 475, 6},
-                  {{434, 436}, 2, 545, 7},
-                  {{380, 325}, 1, 600, 0},
-                  {{590, 532}, 3, 675, 1},
-                  {{590, 439}, 2, 745, 2},
-                  {{556, 317}, 1, 800, 2},
-                  {{736, 526}, 3, 865, 3},
-                  {{758, 428}, 2, 945, 4},
-                  {{767.08f, 328.57f}, 1, 1015, 5},
-                  {{896, 561}, 3, 1080, 6},
-                  {{897, 448}, 2, 1160, 7, 2.0}},
-        .flipAfter = 8,
-        .handAfter = {},
-        .cartAfter = {},
-        .completion = {std::string("particle ") + kCompletionBurst},
-    };
+    static const Shop shop{groceryTable(), &GamePlaySceneGroceryShopping::createScene};
     return shop;
 }
 
 inline const Shop& vegnFruits() {
-    static const Shop shop{
-        .name = "GamePlaySceneVegnFruitsShopping",
-        .create = &GamePlaySceneVegnFruitsShopping::createScene,
-        .layout = "vegnFruitsShoppingLevel2.csb",
-        .startVoice = "sounds/speaking-sound/fruits-shopping.MP3",
-        .voice = "sounds/speaking-sound/randomly-apply-on-fruits-picking (%d).MP3",
-        .home = {75, 75},
-        .next = {215, 75},
-        .hand = {560, 245},
-        .nextTarget = "GamePlaySceneCakeMaking",
-        .items = {{{905, 565}, 1, 85, 0},
-                  {{900, 445}, 2, 155, 1},
-                  {{510, 545}, 3, 225, 2},
-                  {{748, 453}, 4, 295, 3},
-                  {{685, 385}, 2, 365, 4},
-                  {{685, 315}, 1, 435, 5},
-                  {{325, 535}, 3, 490, 6},
-                  {{395, 460}, 4, 560, 7},
-                  {{555, 390}, 2, 630, 0},
-                  {{490, 310}, 1, 705, 1},
-                  {{290, 465}, 3, 795, 2},
-                  {{400, 385}, 4, 865, 3},
-                  {{275, 385}, 3, 935, 4},
-                  {{275, 305}, 1, 1015, 5},
-                  {{75, 565}, 2, 1085, 6},
-                  {{74, 450}, 4, 1155, 7, 2.0}},
-        .flipAfter = 10,
-        .handAfter = {{10, {300, 260}}},
-        .cartAfter = {{10, {290, 200}}},
-        .popupAfter = 8,
-        .completion = {std::string("particle ") + kCompletionBurst},
-    };
+    static const Shop shop{vegnFruitsTable(), &GamePlaySceneVegnFruitsShopping::createScene};
     return shop;
 }
 
 inline const Shop& crockery() {
-    static const Shop shop{
-        .name = "GamePlaySceneCrockeryShopping",
-        .create = &GamePlaySceneCrockeryShopping::createScene,
-        .layout = "crockeryShoppingLevel3.csb",
-        .startVoice = "sounds/speaking-sound/shopping-start.MP3",
-        .voice = "sounds/speaking-sound/randomly-apply-on-picking-items (%d).MP3",
-        .home = {45, 145},
-        .next = {45, 88},
-        .hand = {385, 240},
-        .nextTarget = "GamePlaySceneCashierItems",
-        .items = {{{885, 560}, 1, 85, 0},
-                  {{580, 565}, 3, 155, 1},
-                  {{740, 470}, 2, 225, 2},
-                  {{595, 419}, 3, 295, 3},
-                  {{760, 300}, 1, 365, 4},
-                  {{230, 550}, 2, 435, 5, 1.5},
-                  {{230, 475}, 1, 535, 6},
-                  {{460, 395}, 3, 605, 7, 1.5},
-                  {{220, 399}, 2, 695, 0},
-                  {{285, 295}, 1, 765, 1},
-                  {{65, 555}, 2, 835, 2}},
-        .flipAfter = 6,
-        .handAfter = {{6, {470, 240}}},
-        .cartAfter = {},
-        .lastDropBurst = false,
-        .completion = {std::string("particle ") + kDropBurst, "anim btn12Blink loop",
-                       std::string("particle ") + kCompletionBurst},
-    };
+    static const Shop shop{crockeryTable(), &GamePlaySceneCrockeryShopping::createScene};
     return shop;
 }
 
@@ -211,14 +116,14 @@ protected:
         const double until = now() + 5;
         for (;;) {
             const long at = indexOf([&](const nlohmann::json& e) {
-                return e["ev"] == "ready" && e["scene"] == shop.name;
+                return e["ev"] == "ready" && e["scene"] == shop.scene;
             });
             if (at >= static_cast<long>(from)) {
                 readyIndex = static_cast<std::size_t>(at);
                 return allEvents()[readyIndex]["t"].get<double>();
             }
             if (now() > until) {
-                ADD_FAILURE() << shop.name << " never finished its entry transition";
+                ADD_FAILURE() << shop.scene << " never finished its entry transition";
                 return 0;
             }
             frames(1);
@@ -260,7 +165,7 @@ protected:
         for (int i = 1; i <= k; ++i) {
             if (waitForTurn(i, 6) < 0) return;
             const double dropped = dropAtOnce(i);
-            if (ratePopup() && i == vegnFruits().popupAfter) {
+            if (ratePopup() && shop()->data().items[i - 1].popupAfter) {
                 while (!ratePopup()->isVisible() && now() < dropped + 4) frames(1);
                 tap(centreOf("Later"));
             }
@@ -327,7 +232,7 @@ protected:
 
 // gtest's name for a shop row.
 inline std::string shopName(const ::testing::TestParamInfo<const Shop*>& info) {
-    return info.param->name;
+    return info.param->scene;
 }
 
 }  // namespace shoptest

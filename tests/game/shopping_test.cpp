@@ -68,7 +68,7 @@ TEST_P(ShoppingEveryShop, IntroSpeaksBringsTheGirlInAndOpensItemOneTwoSecondsLat
     frames(5);
 
     const std::vector<std::string> expected = {
-        "+0.00 ready " + std::string(data().name),
+        "+0.00 ready " + data().scene,
         std::string("+0.00 effect ") + data().startVoice,
         stamped(ready, taps[0], std::string("particle ") + kTouchBurst),
         stamped(ready, taps[0], std::string("effect ") + kTap),
@@ -101,17 +101,18 @@ TEST_P(ShoppingEveryShop, PickingUpSpeaksPausesAtTheItemsFrameAndShowsTheHand) {
     const Vec2 c1 = centreOf("btn1");
     from = mark();
     down(c1);
-    const Item& item = data().items[0];
-    EXPECT_EQ(reactions(from), (std::vector<std::string>{
-                                   std::string("particle ") + kTouchBurst,
-                                   std::string("effect ") + kTap, "effect " + data().voiceLine(1),
-                                   "frame " + std::to_string(item.frame), "visible hand=true"}));
+    const ShoppingItem& item = data().item(1);
+    EXPECT_EQ(reactions(from),
+              (std::vector<std::string>{
+                  std::string("particle ") + kTouchBurst, std::string("effect ") + kTap,
+                  "effect " + data().voiceLine(1), "frame " + std::to_string(item.pauseFrame),
+                  "visible hand=true"}));
     expectBurstAt(from, c1);
     EXPECT_TRUE(scene->isHeld(1));
     EXPECT_TRUE(scene->isEnabled(1));
     ASSERT_NE(scene->timeline(), nullptr);
     EXPECT_FALSE(scene->timeline()->isPlaying());
-    EXPECT_EQ(scene->timeline()->currentFrame(), item.frame);
+    EXPECT_EQ(scene->timeline()->currentFrame(), item.pauseFrame);
     EXPECT_TRUE(near(scene->item(1)->position(), item.start));
     EXPECT_TRUE(scene->hand()->isVisible());
     expectHandNear(data().hand);
@@ -234,7 +235,7 @@ TEST_P(ShoppingEveryShop, AnItemTakenAgainWhileGlidingHomeFollowsTheFinger) {
     EXPECT_EQ(reactions(from), (std::vector<std::string>{
                                    std::string("particle ") + kTouchBurst,
                                    std::string("effect ") + kTap, "effect " + data().voiceLine(1),
-                                   "frame " + std::to_string(data().items[0].frame)}));
+                                   "frame " + std::to_string(data().item(1).pauseFrame)}));
     // The finger wanders off the shelf, clear of the cart, one step a frame, past the glide's end
     // (0.5 s) and the blink's restart (0.2 s after it): the item stays under it every frame.
     from = mark();
@@ -275,7 +276,7 @@ TEST_P(ShoppingEveryShop, AnItemDroppedWhileGlidingHomeStaysInTheCart) {
     ASSERT_FALSE(scene->isEnabled(1));
     up(centreOf("intersectDummy"));
 
-    const double nextTurn = dropped + 1 + data().items[0].pause;
+    const double nextTurn = dropped + 1 + data().item(1).secondPause;
     runUntil(nextTurn + 0.5);
     const std::vector<std::string> seen = reactions(from, dropped);
     for (const std::string& line : seen) {
@@ -312,7 +313,7 @@ TEST_P(ShoppingEveryShop, ASecondFingerDragsTheSameItemAndTheFirstLiftSendsItHom
     EXPECT_EQ(reactions(from), (std::vector<std::string>{
                                    std::string("particle ") + kTouchBurst,
                                    std::string("effect ") + kTap, "effect " + data().voiceLine(1),
-                                   "frame " + std::to_string(data().items[0].frame)}));
+                                   "frame " + std::to_string(data().item(1).pauseFrame)}));
     touch(TouchPhase::moved, p1, 1);
     EXPECT_TRUE(near(scene->item(1)->position(), p1));
     touch(TouchPhase::moved, p0, 0);
@@ -388,7 +389,7 @@ TEST_P(ShoppingEveryShop, HomeAndNextLeaveAtAnyMomentAndPendingStepsNeverRun) {
             ASSERT_GT(waitForTurn(turn), 0);
             down(centreOf(btn(turn)));
             EXPECT_TRUE(scene->isHeld(turn));
-            EXPECT_EQ(runningName(), data().name);
+            EXPECT_EQ(runningName(), data().scene);
             relaunch();
             engine::trace().clear();
             probeBegan = 0;
