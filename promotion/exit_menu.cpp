@@ -38,6 +38,13 @@ std::unique_ptr<exitMenu> exitMenu::create(Menu* menu, Node* layer) {
     return createExitMenu(menu, layer);
 }
 
+exitMenu* exitMenu::addOnTop(Node& layer) {
+    auto dialog = createExitMenu(nullptr, &layer);
+    if (!dialog) return nullptr;
+    dialog->setGlobalZOrder(10);
+    return layer.addChild(std::move(dialog), 30);
+}
+
 bool exitMenu::setUp(Menu* menu, Node* layer) {
     if (!Layer::init()) return false;
     menu_ = menu;

@@ -35,6 +35,9 @@ public:
     static std::unique_ptr<exitMenu> createExitMenu(engine::Menu* menu, engine::Node* layer);
     // The same as createExitMenu.
     static std::unique_ptr<exitMenu> create(engine::Menu* menu, engine::Node* layer);
+    // The menus' way: the dialog for `layer`, drawn over everything (global z 10), added to it at
+    // z 30; null if its set-up failed.
+    static exitMenu* addOnTop(engine::Node& layer);
 
     std::string_view className() const override { return "exitMenu"; }
 

@@ -17,6 +17,7 @@
 #include "promotion/exit_menu.h"
 #include "promotion/root.h"
 #include "scenes/menu/main_menu.h"
+#include "scenes/menu/selection_controls.h"
 
 using namespace engine;
 
@@ -64,26 +65,17 @@ void GamePlayScenceSelection::setPhyWorld(PhysicsWorld* world) {
 }
 
 void GamePlayScenceSelection::LoadButton() {
-    auto home = std::make_unique<Sprite>("home.png");
-    home->setName("home");
-    home->placeAt({180, 50});
-    home_ = addChild(std::move(home), 1);
-    ads_.addSoundButton(250, 50, this);
-    dressUpEnd_ = scenesetup::addStopped(
-        *this, ParticleSystem::fromFile("particles/DressUpEnd.plist"), {480, 320}, 5);
-    touchEffect_ = scenesetup::addStopped(
-        *this, ParticleSystem::fromFile("particles/tinyExp.plist"), {480, 320}, 6);
-    dressExp_ = scenesetup::addStopped(*this, ParticleSystem::fromFile("particles/dressExp.plist"),
-                                       {510, 50}, 6);
+    const SelectionControls c = addSelectionControls(*this, ads_);
+    home_ = c.home;
+    dressUpEnd_ = c.dressUpEnd;
+    touchEffect_ = c.touchEffect;
+    dressExp_ = c.dressExp;
 }
 
 void GamePlayScenceSelection::onEnter() {
     ads_.loadInterAd(this, nullptr);
     Root::get()->hideAds(1);
-    if (auto dialog = exitMenu::createExitMenu(nullptr, this)) {
-        dialog->setGlobalZOrder(10);
-        exit_ = addChild(std::move(dialog), 30);
-    }
+    exit_ = exitMenu::addOnTop(*this);
     Layer::onEnter();
 }
 

@@ -79,10 +79,7 @@ void MainMenu::onEnter() {
         stars_ = addChild(std::move(pendingStars_), 6);
     }
     if (pendingRoot_) addChild(std::move(pendingRoot_), 0);
-    if (auto dialog = exitMenu::createExitMenu(nullptr, this)) {
-        dialog->setGlobalZOrder(10);
-        exit_ = addChild(std::move(dialog), 30);
-    }
+    exit_ = exitMenu::addOnTop(*this);
     Layer::onEnter();
 }
 
