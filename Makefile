@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: build play test bench format clean
+.PHONY: build play demo test bench format clean
 
 # A play build: the game and its content tools, no test programs.
 build:
@@ -11,6 +11,14 @@ build:
 
 play: build
 	./build/release/minimart
+
+# The whole game played headless from the title screen through all five activities and back, with
+# a screenshot of every scene; checks that it ended normally and went through every scene.
+DEMO = build/demo
+
+demo: build
+	tests/e2e/whole_game.sh ./build/release/minimart . $(DEMO)
+	@echo "demo: screenshots, trace and data folder in $(DEMO)/"
 
 # Every test, in the sanitizer build (catches a use after free) and in a release build (shows an
 # address reused after free, which the sanitizer's allocator hides).

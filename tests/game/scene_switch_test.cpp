@@ -1,4 +1,5 @@
 // The game's scene switches end to end: what survives a switch and what must not.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,13 @@
 #include "engine/graph/scene_registry.h"
 #include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
+#include "scenes/cake/cake_making.h"
+#include "scenes/cashier/cashier_items.h"
+#include "scenes/menu/board_selection.h"
 #include "scenes/menu/character_selection.h"
 #include "scenes/menu/main_menu.h"
 #include "scenes/shopping/crockery_shopping.h"
 #include "scenes/shopping/grocery_shopping.h"
-#include "scenes/shopping/shopping_scene.h"
 #include "scenes/shopping/vegn_fruits_shopping.h"
 #include "tests/game/scene_fixture.h"
 
@@ -99,61 +102,86 @@ TEST_F(SceneSwitchTest, EachRegisteredSceneIsKeyedByItsLayersClassName) {
     }
 }
 
-// Every button of the game that switches scene, with the target named in the game's code. A
-// registered target is reached through the fade; one that is not yet part of the game is logged,
-// and the scene stays and answers the next press as it did the first.
-TEST_F(SceneSwitchTest, EverySwitchReachesItsTargetOrLeavesTheSceneWorking) {
+// Every button of the game that switches scene, and the scene it must open: the chain of the
+// game, written out here from the scenes' class names rather than from the switching code's own
+// constants, so that a switch pointing at the wrong scene shows. Each button is pressed once the
+// scene is in (the girls on stage, the shops' and the counter's intros over) and must lead through
+// one fade to exactly its target, with no scene reported missing. The target's activation asks
+// the ad bridge for an interstitial: load and hide at once, show a fifth of a second later; the
+// title screen only hides.
+TEST_F(SceneSwitchTest, EveryButtonOfTheChainOpensItsScene) {
+    const std::string menu(MainMenu::kClassName), girls(GamePlayScenceSelection::kClassName),
+        boards(GamePlayScenceSelectionSecond::kClassName),
+        grocery(GamePlaySceneGroceryShopping::kClassName),
+        fruits(GamePlaySceneVegnFruitsShopping::kClassName),
+        cake(GamePlaySceneCakeMaking::kClassName),
+        crockery(GamePlaySceneCrockeryShopping::kClassName),
+        cashier(GamePlaySceneCashierItems::kClassName);
     struct Button {
         std::string scene, node, target;
     };
-    std::vector<Button> buttons = {
-        {std::string(MainMenu::kClassName), "playBtn",
-         std::string(GamePlayScenceSelection::kClassName)},
-        {std::string(GamePlayScenceSelection::kClassName), "home",
-         std::string(MainMenu::kClassName)},
+    const std::vector<Button> buttons = {
+        {menu, "playBtn", girls},
+        {girls, "home", menu},
+        {girls, "character1", boards},
+        {girls, "character2", boards},
+        {girls, "character3", boards},
+        {boards, "home", menu},
+        {boards, "board1", grocery},
+        {boards, "board2", fruits},
+        {boards, "board3", cake},
+        {boards, "board4", crockery},
+        {boards, "board5", cashier},
+        {grocery, "home", boards},
+        {grocery, "next", fruits},
+        {fruits, "home", boards},
+        {fruits, "next", cake},
+        {cake, "home", boards},
+        {cake, "next", crockery},
+        {crockery, "home", boards},
+        {crockery, "next", cashier},
+        {cashier, "home", boards},
+        // The end panel's buttons answer wherever the panel is, also while it waits above the
+        // screen for the last customer to go: pressed there, they show where they lead.
+        {cashier, "gameDoneBg/gameDoneHome", boards},
+        {cashier, "gameDoneBg/replay", menu},
     };
-    for (const char* girl : {"character1", "character2", "character3"}) {
-        buttons.push_back({std::string(GamePlayScenceSelection::kClassName), girl,
-                           GamePlayScenceSelection::kBoardsScene});
-    }
-    for (const std::string_view shop :
-         {GamePlaySceneGroceryShopping::kClassName, GamePlaySceneVegnFruitsShopping::kClassName,
-          GamePlaySceneCrockeryShopping::kClassName}) {
-        auto scene = engine::sceneRegistry().create(std::string(shop));
-        ASSERT_NE(scene, nullptr) << shop;
-        const auto* layer = dynamic_cast<ShoppingScene*>(scene->children()[0].get());
-        ASSERT_NE(layer, nullptr) << shop;
-        buttons.push_back({std::string(shop), "home", ShoppingScene::kHomeScene});
-        buttons.push_back({std::string(shop), "next", layer->data().nextTarget});
-        engine::trace().clear();
-    }
 
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.scene + " " + b.node + " -> " + b.target);
         ASSERT_TRUE(engine::sceneRegistry().has(b.scene));
         enterByFade(engine::sceneRegistry().create(b.scene));
         ASSERT_TRUE(untilReady(b.scene));
-        runUntil(engine::director().time() + 3);  // the girls are in, the shops' intros over
-        const auto missing = [&](std::size_t from) {
-            std::size_t n = 0;
-            for (const auto& e : eventsFrom(from, "log")) {
-                n += e["msg"].get<std::string>().find(b.target) != std::string::npos;
-            }
-            return n;
-        };
+        runUntil(engine::director().time() + 3);
+        const std::string name = b.node.substr(b.node.find('/') + 1);
 
         const std::size_t from = mark();
-        tap(centreOf(b.node));
-        if (engine::sceneRegistry().has(b.target)) {
-            EXPECT_TRUE(untilReady(b.target));
-            EXPECT_EQ(missing(from), 0u);
-        } else {
-            EXPECT_EQ(missing(from), 1u);
-            EXPECT_TRUE(eventsFrom(from, "scene").empty());
-            const std::size_t again = mark();
-            tap(centreOf(b.node));
-            EXPECT_EQ(missing(again), 1u) << "the second press found nobody listening";
-            EXPECT_EQ(runningName(), b.scene);
+        tap(centreOf(name));
+        EXPECT_TRUE(untilReady(b.target));
+        std::vector<std::string> switches;
+        for (const auto& e : eventsFrom(from, "scene")) switches.push_back(e["to"]);
+        EXPECT_EQ(switches, std::vector<std::string>{b.target});
+        // Ad calls are timed from the target's entry, the title screen's from the switch.
+        double base = -1;
+        for (const auto& e : eventsFrom(from)) {
+            if ((b.target == menu && e["ev"] == "scene") ||
+                (b.target != menu && e["ev"] == "enter" && e["scene"] == b.target)) {
+                base = e["t"];
+            }
+        }
+        std::vector<std::string> ads;
+        for (const auto& e : eventsFrom(from, "java")) {
+            char at[16];
+            std::snprintf(at, sizeof at, "%+.2f", e["t"].get<double>() - base);
+            ads.push_back(e["method"].get<std::string>() + e["args"].dump() + " " + at);
+        }
+        const std::vector<std::string> activation =
+            b.target == menu
+                ? std::vector<std::string>{"hideAd[1] +0.00"}
+                : std::vector<std::string>{"loadAd[2] +0.00", "hideAd[1] +0.00", "showAd[2] +0.20"};
+        EXPECT_EQ(ads, activation);
+        for (const auto& e : eventsFrom(from, "log")) {
+            EXPECT_EQ(e["msg"].get<std::string>().find("no scene"), std::string::npos) << e.dump();
         }
         relaunch();
         engine::trace().clear();
