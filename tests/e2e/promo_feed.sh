@@ -7,8 +7,9 @@ set -u
 bin=$1
 work=$(mktemp -d)
 server_pid=
+silent_pid=
 cleanup() {
-    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
+    for pid in $server_pid $silent_pid; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -72,5 +73,37 @@ run data2
 norm() { grep -v '"ev":"log"' "$work/$1.jsonl" | sed "s#$work/$1/#DATA/#g"; }
 norm data1 > "$work/a"; norm data2 > "$work/b"
 check "same script, same trace" cmp -s "$work/a" "$work/b"
+
+# A server that takes the connection and never answers: the game goes on and quits at once with
+# the request still out; wait-net gives up after its limit with a script error.
+timeout 60 python3 -u -c '
+import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(16)
+print(s.getsockname()[1])
+time.sleep(30)
+' > "$work/silent.log" 2>&1 &
+silent_pid=$!
+silent=
+for _ in $(seq 100); do
+    silent=$(head -n 1 "$work/silent.log")
+    [ -n "$silent" ] && break
+    sleep 0.05
+done
+printf 'ready MainMenu\nwait 1\nquit\n' > "$work/quit.txt"
+start=$(date +%s)
+timeout 60 "$bin" --script "$work/quit.txt" --data-dir "$work/data3" \
+    --promo-server "http://127.0.0.1:$silent/" --trace "$work/data3.jsonl" 2>/dev/null
+status=$?
+check "quits with the request still out" test $status -eq 0
+check "quits at once" test $(( $(date +%s) - start )) -le 3
+check "the request was never answered" sh -c "! grep -q '\"ev\":\"http_done\"[^}]*FullScreenAds' '$work/data3.jsonl'"
+printf 'ready MainMenu\nwait-net 1\n' > "$work/hold.txt"
+timeout 60 "$bin" --script "$work/hold.txt" --data-dir "$work/data4" \
+    --promo-server "http://127.0.0.1:$silent/" 2>"$work/hold.err"
+status=$?
+check "wait-net gives up after its limit" test $status -eq 2
+check "and says why" grep -q "hold.txt:2: wait-net: the network was not idle within" "$work/hold.err"
 
 exit $failures
