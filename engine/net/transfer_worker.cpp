@@ -43,7 +43,6 @@ CURL* makeEasy(const std::string& url, const TransferLimits& limits) {
 TransferWorker::TransferWorker() {
     initCurlOnce();
     multi_ = curl_multi_init();
-    thread_ = std::thread([this] { loop(); });
 }
 
 TransferWorker::~TransferWorker() {
@@ -52,7 +51,7 @@ TransferWorker::~TransferWorker() {
         stop_ = true;
     }
     if (multi_) curl_multi_wakeup(multi_);
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     // Transfers that never started or never finished: they tidy up and post nothing.
     for (Incoming& in : incoming_) {
         in.finished(CURLE_ABORTED_BY_CALLBACK, true);
@@ -70,6 +69,9 @@ void TransferWorker::add(CURL* easy, Finished finished) {
     {
         std::lock_guard lock(mutex_);
         incoming_.push_back({easy, std::move(finished)});
+        // Started by the first transfer: an engine that never uses the network has no thread (a
+        // process that forks, as the store's kill tests do, then forks a single thread).
+        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
     }
     if (multi_) curl_multi_wakeup(multi_);
 }

@@ -1,7 +1,7 @@
 // TransferWorker: one thread that runs libcurl transfers for the HTTP client and the downloader, so
 // that no network wait ever happens on the main thread.
 //
-//   TransferWorker worker;                       // starts its thread
+//   TransferWorker worker;                       // its thread starts with the first transfer
 //   CURL* easy = makeEasy(url, limits);          // common options: schemes, redirects, time limits
 //   worker.add(easy, [state](CURLcode code, bool shuttingDown) { ... });   // runs on the worker
 //   // destroying the worker stops every transfer still running and joins the thread
@@ -68,7 +68,7 @@ private:
     std::vector<Incoming> incoming_;               // guarded by mutex_
     bool stop_ = false;                            // guarded by mutex_
     std::unordered_map<CURL*, Finished> running_;  // worker thread only
-    std::thread thread_;
+    std::thread thread_;                           // started by the first add(), under mutex_
 };
 
 }  // namespace engine
