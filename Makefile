@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: build play demo test bench format clean
+.PHONY: build play demo test bench fuzz format clean
 
 # A play build: the game and its content tools, no test programs.
 build:
@@ -44,6 +44,17 @@ bench:
 	$(BENCH)/bench_layout
 	$(WITH_DISPLAY) $(BENCH)/bench_render
 	$(WITH_DISPLAY) $(BENCH)/bench_particles
+
+# The promotion feeds' item extraction under libFuzzer, with clang in a build folder of its own, for
+# a bounded time (FUZZ_SECONDS). Not part of `make test`: it needs clang.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps fuzz
+	mkdir -p build/fuzz/corpus
+	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
+	  tests/fuzz/feed_items_fuzz.cpp promotion/feed_items.cpp -o build/fuzz/feed_items_fuzz
+	./build/fuzz/feed_items_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  build/fuzz/corpus tests/fuzz/corpus
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -12,6 +12,8 @@
 #include "engine/graph/scene_registry.h"
 #include "engine/graph/scheduler.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/net/downloader.h"
+#include "engine/net/http_client.h"
 #include "engine/platform/files.h"
 #include "engine/platform/java_bridge.h"
 #include "engine/platform/kv_store.h"
@@ -41,6 +43,8 @@ Engine::Engine(EngineSettings settings) : settings_(std::move(settings)) {
     actions_ = std::make_unique<ActionManager>();
     scheduler_ = std::make_unique<Scheduler>();
     capture_ = std::make_unique<ScreenCapture>();
+    http_ = std::make_unique<HttpClient>(*scheduler_);
+    downloader_ = std::make_unique<Downloader>(*scheduler_);
     urlOpener_ = std::make_unique<UrlOpener>();
     javaBridge_ = std::make_unique<JavaBridge>(settings_.javaActivityClass);
     sceneRegistry_ = std::make_unique<SceneRegistry>();
@@ -55,6 +59,8 @@ Engine::~Engine() {
     sceneRegistry_.reset();
     javaBridge_.reset();
     urlOpener_.reset();
+    downloader_.reset();
+    http_.reset();
     capture_.reset();
     scheduler_.reset();
     actions_.reset();
@@ -102,6 +108,12 @@ Scheduler& scheduler() {
 }
 ScreenCapture& capture() {
     return theEngine().capture();
+}
+HttpClient& http() {
+    return theEngine().http();
+}
+Downloader& downloader() {
+    return theEngine().downloader();
 }
 UrlOpener& urlOpener() {
     return theEngine().urlOpener();

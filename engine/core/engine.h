@@ -5,10 +5,15 @@
 //   engine::director().runWithScene(std::move(first));
 //   ...                                            // leaving the scope tears them down in reverse
 //
-// Order. Built: trace, files, store, audio, textures, events, actions, scheduler, capture, URL
-// opener, Java bridge, scene registry, director. Torn down in the reverse order, so the director's
-// scenes go first and their nodes still find the dispatcher, the action manager and the scheduler
-// to leave. No service has a reset of its own: a test makes a fresh engine.
+// Order. Built: trace, files, store, audio, textures, events, actions, scheduler, capture, HTTP
+// client, downloader, URL opener, Java bridge, scene registry, director. Torn down in the reverse
+// order, so the director's scenes go first and their nodes still find the dispatcher, the action
+// manager and the scheduler to leave. The network services go after the director, not before it:
+// a scene that leaves may still send a request, which must find its client. They go before the
+// scheduler that their threads post into, and before the trace, store and files that their
+// completions reach: tearing one down stops its thread and drops the answers still on their way,
+// so none can arrive in a half torn down engine. No service has a reset of its own: a test makes
+// a fresh engine.
 //
 // Reaching the services. The free functions below (engine::director(), engine::store(), ...) are
 // the one way game and engine code reach a service: they answer the engine that is alive. Calling
@@ -25,7 +30,9 @@ class ActionManager;
 class AudioEngine;
 class Director;
 class EventDispatcher;
+class Downloader;
 class Files;
+class HttpClient;
 class JavaBridge;
 class KeyValueStore;
 class SceneRegistry;
@@ -63,6 +70,8 @@ public:
     ActionManager& actions() { return *actions_; }
     Scheduler& scheduler() { return *scheduler_; }
     ScreenCapture& capture() { return *capture_; }
+    HttpClient& http() { return *http_; }
+    Downloader& downloader() { return *downloader_; }
     UrlOpener& urlOpener() { return *urlOpener_; }
     JavaBridge& javaBridge() { return *javaBridge_; }
     SceneRegistry& sceneRegistry() { return *sceneRegistry_; }
@@ -80,6 +89,8 @@ private:
     std::unique_ptr<ActionManager> actions_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ScreenCapture> capture_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Downloader> downloader_;
     std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<JavaBridge> javaBridge_;
     std::unique_ptr<SceneRegistry> sceneRegistry_;
@@ -97,6 +108,8 @@ EventDispatcher& events();
 ActionManager& actions();
 Scheduler& scheduler();
 ScreenCapture& capture();
+HttpClient& http();
+Downloader& downloader();
 UrlOpener& urlOpener();
 JavaBridge& javaBridge();
 SceneRegistry& sceneRegistry();

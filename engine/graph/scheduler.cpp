@@ -56,24 +56,34 @@ void Scheduler::post(std::function<void()> task) {
 
 void Scheduler::runPosted() {
     std::vector<std::function<void()>> tasks;
+    std::map<std::uint64_t, std::function<void()>> completions;
     {
         std::lock_guard lock(postedMutex_);
         tasks.swap(posted_);
+        completions.swap(completions_);
     }
     for (auto& task : tasks) task();
+    for (auto& [ticket, completion] : completions) completion();
 }
 
 std::size_t Scheduler::postedCount() const {
     std::lock_guard lock(postedMutex_);
-    return posted_.size();
+    return posted_.size() + completions_.size();
 }
 
-void Scheduler::beginBackgroundWork() {
+std::uint64_t Scheduler::beginBackgroundWork() {
     std::lock_guard lock(postedMutex_);
     ++outstanding_;
+    return nextTicket_++;
 }
 
-void Scheduler::endBackgroundWork() {
+void Scheduler::finishBackgroundWork(std::uint64_t ticket, std::function<void()> completion) {
+    std::lock_guard lock(postedMutex_);
+    completions_.emplace(ticket, std::move(completion));
+    --outstanding_;
+}
+
+void Scheduler::abandonBackgroundWork() {
     std::lock_guard lock(postedMutex_);
     --outstanding_;
 }
@@ -88,6 +98,7 @@ void Scheduler::clear() {
     pending_.clear();
     std::lock_guard lock(postedMutex_);
     posted_.clear();
+    completions_.clear();
 }
 
 }  // namespace engine

@@ -641,9 +641,9 @@ TEST_F(CashierTest, TheThreeWaysOutDropThePendingSteps) {
         down(p);
         std::vector<std::string> seen = reactions(from);
         std::erase_if(seen, [](const std::string& l) {
-            // Building the next scene sets up its own music and ads.
+            // Building the next scene sets up its own music, ads and feed request.
             return l == "music_volume" || l.starts_with("music ") || l.starts_with("frame ") ||
-                   l.starts_with("store ") || l.starts_with("java ");
+                   l.starts_with("store ") || l.starts_with("java ") || l.starts_with("http");
         });
         std::vector<std::string> expected = touchOnly();
         expected.push_back("stop_effects");

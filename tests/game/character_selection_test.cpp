@@ -41,7 +41,8 @@ protected:
         return dynamic_cast<GamePlayScenceSelection*>(running()->children()[0].get());
     }
     static std::vector<std::string> reactionsFrom(std::size_t from) {
-        return briefsFrom(from, {"log", "touch", "frame"});
+        // The title screen's feed request is the promotion client's (its own tests).
+        return briefsFrom(from, {"log", "touch", "frame", "http", "http_done"});
     }
     // The "anim" events of the scene's own two timelines from `from` on.
     static std::vector<std::string> introFrom(std::size_t from) {

@@ -27,6 +27,7 @@
 #include "engine/input/event_dispatcher.h"
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
+#include "promotion/promotion.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/unit/test_images.h"
 
@@ -55,7 +56,7 @@ protected:
     }
 
     // What every engine of the test gets: quiet log, the folder, the memory trace, the store,
-    // headless audio.
+    // headless audio, and promotion feeds that stay off the network.
     virtual void configureEngine() {
         engine::setLogQuiet(true);
         auto& files = engine::files();
@@ -64,6 +65,10 @@ protected:
         engine::trace().openMemory();
         ASSERT_TRUE(engine::store().open((dir_ / "store.sqlite").string()));
         engine::audio().openHeadless();
+        // The promotion feeds go nowhere unless a test starts a server of its own: addresses that
+        // are not http(s) are answered at once, as failed, without touching the network.
+        Promotion::setServerAddress("");
+        Promotion::setMoreAppsAddress("");
     }
 
     // A fresh engine on the same folder and store file, as after the app was started again.

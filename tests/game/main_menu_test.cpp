@@ -51,8 +51,10 @@ TEST_F(MainMenuTest, BuildsTheLayoutPausedAndStartsTheMusicOnlyWhenTheSwitchIsOn
         auto scene = MainMenu::createScene();
         ASSERT_NE(scene, nullptr);
 
-        std::vector<std::string> expected = {"music_volume", "store dDone=true", "java hideAd [1]",
-                                             "frame mainScene.csb 0"};
+        // Finding "dDone" false, it asks for the more-apps feed.
+        std::vector<std::string> expected = {"music_volume", "store dDone=true",
+                                             "http " + Promotion::moreAppsAddress(),
+                                             "java hideAd [1]", "frame mainScene.csb 0"};
         if (soundOn) expected.push_back("music bg.mp3");
         for (const char* t : {"playBtn.csb", "moreApps.csb", "title.csb"}) {
             expected.push_back(std::string("frame ") + t + " 0");

@@ -140,7 +140,8 @@ protected:
         if (ev == "visible") return ev + " " + str("node") + "=" + e["visible"].dump();
         if (ev == "scene") return ev + " " + str("to") + " " + e["fade"].dump();
         if (ev == "enter" || ev == "ready") return ev + " " + str("scene");
-        if (ev == "url") return ev + " " + str("url");
+        if (ev == "url" || ev == "http") return ev + " " + str("url");
+        if (ev == "http_done") return ev + " " + str("url") + " " + e["ok"].dump();
         return ev;
     }
     // brief() of the events from index `from` on, leaving out the kinds in `skip`.

@@ -1,0 +1,74 @@
+// TransferWorker: one thread that runs libcurl transfers for the HTTP client and the downloader, so
+// that no network wait ever happens on the main thread.
+//
+//   TransferWorker worker;                       // its thread starts with the first transfer
+//   CURL* easy = makeEasy(url, limits);          // common options: schemes, redirects, time limits
+//   worker.add(easy, [state](CURLcode code, bool shuttingDown) { ... });   // runs on the worker
+//   // destroying the worker stops every transfer still running and joins the thread
+//
+// The `finished` callback runs on the worker thread once per transfer, after which the worker frees
+// the handle. While the worker is being destroyed, transfers still running get `shuttingDown` true:
+// they clean up after themselves (a download removes its temporary file) and post nothing. The
+// worker's thread wakes at least every 100 ms, so destroying it never waits on a silent server.
+// add() may be called from any thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <curl/curl.h>
+
+namespace engine {
+
+// The bounds every transfer keeps to. A peer that sends more than maxBytes, or that redirects more
+// than maxRedirects times or to a scheme other than http or https, fails the transfer.
+struct TransferLimits {
+    double connectTimeout = 10;  // seconds until the connection stands
+    double totalTimeout = 30;    // seconds for the whole transfer, redirects included
+    std::size_t maxBytes = 1 << 20;
+    long maxRedirects = 5;
+};
+
+// True for an http:// or https:// address with a host (the scheme in any case) and no control
+// characters or spaces, as UrlOpener::isOpenable: the only addresses the engine fetches.
+bool isWebAddress(const std::string& url);
+
+// A new easy handle for `url` with the options every transfer shares (see TransferLimits), or null
+// when libcurl cannot make one. The caller adds its write callback.
+CURL* makeEasy(const std::string& url, const TransferLimits& limits);
+
+class TransferWorker {
+public:
+    using Finished = std::function<void(CURLcode code, bool shuttingDown)>;
+
+    TransferWorker();
+    ~TransferWorker();
+    TransferWorker(const TransferWorker&) = delete;
+    TransferWorker& operator=(const TransferWorker&) = delete;
+
+    // Takes over `easy` and starts it on the worker thread.
+    void add(CURL* easy, Finished finished);
+
+private:
+    void loop();
+    void startIncoming();
+    void finishDone();
+
+    struct Incoming {
+        CURL* easy;
+        Finished finished;
+    };
+    CURLM* multi_ = nullptr;
+    std::mutex mutex_;
+    std::vector<Incoming> incoming_;               // guarded by mutex_
+    bool stop_ = false;                            // guarded by mutex_
+    std::unordered_map<CURL*, Finished> running_;  // worker thread only
+    std::thread thread_;                           // started by the first add(), under mutex_
+};
+
+}  // namespace engine
