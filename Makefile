@@ -36,6 +36,8 @@ bench:
 	$(BENCH)/bench_layout
 	$(WITH_DISPLAY) $(BENCH)/bench_render
 	$(WITH_DISPLAY) $(BENCH)/bench_particles
+	$(WITH_DISPLAY) $(BENCH)/bench_scenes
+	$(BENCH)/bench_launch
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

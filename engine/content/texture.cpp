@@ -152,4 +152,13 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     return texture;
 }
 
+std::size_t TextureCache::pixelBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [name, texture] : cache_) {
+        const SDL_Surface* s = texture->surface();
+        bytes += static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
+    }
+    return bytes;
+}
+
 }  // namespace engine

@@ -66,6 +66,8 @@ public:
     // Drops the cache's references only: textures still shown stay alive.
     void removeAll() { cache_.clear(); }
     std::size_t size() const { return cache_.size(); }
+    // What the cached textures' decoded pixels take, in bytes (memory figures).
+    std::size_t pixelBytes() const;
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;

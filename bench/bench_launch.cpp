@@ -1,0 +1,186 @@
+// Whole processes of the headless game, spawned and timed from outside:
+//  - cold start: process start to the first rendered frame written (a script whose first command
+//    is `shot`), and to the title screen ready (`ready MainMenu`, nothing drawn); 20 runs each,
+//    best and median;
+//  - playthrough: every demo and end-to-end play script (docs/demo, tests/e2e/play_*), one process
+//    each, startup included: simulated seconds (the trace's last event) per wall second over all
+//    of them (goal: at least 1,000), and the peak resident memory of any of them (goal: under
+//    150 MB); best of 3 for the rate.
+//   ./build/release-tests/bench_launch [path/to/minimart]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    double wallSeconds = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+// Runs `args` with standard output and error going nowhere.
+Run spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &io, nullptr, argv.data(), environ) != 0) return run;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKb = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    posix_spawn_file_actions_destroy(&io);
+    return run;
+}
+
+// A fresh, empty folder.
+fs::path freshDir(const fs::path& path) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+    return path;
+}
+
+// The simulated time of a trace's last event.
+double lastTime(const fs::path& trace) {
+    std::ifstream in(trace);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    if (last.empty()) return 0;
+    return nlohmann::json::parse(last, nullptr, false).value("t", 0.0);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void coldStart(const std::string& bin, const fs::path& work, const char* what,
+               const std::string& command) {
+    const fs::path script = work / "cold.txt";
+    std::ofstream(script) << command << "\n";
+    std::vector<double> times;
+    long peak = 0;
+    for (int i = 0; i < 20; ++i) {
+        const fs::path data = freshDir(work / "data");
+        const Run r = spawn({bin, "--script", script.string(), "--data-dir", data.string(),
+                             "--shots", (work / "shots").string()});
+        if (r.status != 0) {
+            std::printf("%s: minimart exited %d\n", what, r.status);
+            return;
+        }
+        times.push_back(r.wallSeconds);
+        peak = std::max(peak, r.peakKb);
+    }
+    std::printf("%-34s best %6.1f ms  median %6.1f ms  peak RSS %5.1f MB\n", what,
+                *std::min_element(times.begin(), times.end()) * 1000, median(times) * 1000,
+                peak / 1024.0);
+}
+
+// The scene a script names in a "# start: SCENE" line, or "".
+std::string startLine(const fs::path& script) {
+    std::ifstream in(script);
+    const std::string tag = "# start:";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(tag, 0) != 0) continue;
+        const auto from = line.find_first_not_of(' ', tag.size());
+        return from == std::string::npos ? "" : line.substr(from);
+    }
+    return "";
+}
+
+// The first scene of the play scripts that start inside an activity and say so nowhere.
+const std::map<std::string, std::string> kStarts = {
+    {"play_grocery", "GamePlaySceneGroceryShopping"},
+    {"play_vegnfruits", "GamePlaySceneVegnFruitsShopping"},
+    {"play_crockery", "GamePlaySceneCrockeryShopping"},
+    {"play_cashier", "GamePlaySceneCashierItems"},
+};
+
+void playthrough(const std::string& bin, const fs::path& work) {
+    std::vector<fs::path> scripts;
+    for (const char* folder : {"docs/demo", "tests/e2e"})
+        for (const auto& e : fs::directory_iterator(fs::path(MINIMART_SOURCE_DIR) / folder))
+            if (e.path().extension() == ".txt") scripts.push_back(e.path());
+    std::sort(scripts.begin(), scripts.end());
+    double bestRate = 0, simulated = 0, bestWall = 0;
+    long peak = 0;
+    std::string peakScript;
+    for (int round = 0; round < 3; ++round) {
+        double wall = 0;
+        simulated = 0;
+        for (const auto& script : scripts) {
+            const std::string name = script.stem().string();
+            const fs::path data = freshDir(work / "data");
+            std::vector<std::string> args = {bin,
+                                             "--script",
+                                             script.string(),
+                                             "--data-dir",
+                                             data.string(),
+                                             "--shots",
+                                             freshDir(work / "shots").string(),
+                                             "--trace",
+                                             (work / "trace.jsonl").string()};
+            std::string start = startLine(script);
+            if (auto it = kStarts.find(name); it != kStarts.end()) start = it->second;
+            if (!start.empty()) {
+                args.push_back("--start");
+                args.push_back(start);
+            }
+            const Run r = spawn(args);
+            if (r.status != 0) std::printf("  %s: minimart exited %d\n", name.c_str(), r.status);
+            wall += r.wallSeconds;
+            simulated += lastTime(work / "trace.jsonl");
+            if (r.peakKb > peak) peak = r.peakKb, peakScript = name;
+        }
+        if (simulated / wall > bestRate) bestRate = simulated / wall, bestWall = wall;
+    }
+    std::printf(
+        "playthrough: %zu scripts, %.1f simulated s in %.2f wall s (best of 3): %.0f "
+        "simulated s per wall s\n",
+        scripts.size(), simulated, bestWall, bestRate);
+    std::printf("playthrough peak RSS: %.1f MB (%s)\n", peak / 1024.0, peakScript.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string bin = argc > 1 ? argv[1] : MINIMART_BINARY;
+    const fs::path work =
+        fs::temp_directory_path() / ("minimart_bench_launch_" + std::to_string(getpid()));
+    freshDir(work);
+    freshDir(work / "shots");
+    std::printf("minimart: %s\n", bin.c_str());
+    coldStart(bin, work, "cold start to the first frame", "shot first.png");
+    coldStart(bin, work, "cold start to the title ready", "ready MainMenu");
+    playthrough(bin, work);
+    fs::remove_all(work);
+    return 0;
+}
