@@ -2,10 +2,13 @@
 //  - cold start: process start to the first rendered frame written (a script whose first command
 //    is `shot`), and to the title screen ready (`ready MainMenu`, nothing drawn); 20 runs each,
 //    best and median;
-//  - playthrough: every demo and end-to-end play script (docs/demo, tests/e2e/play_*), one process
+//  - playthrough: the end-to-end play scripts (tests/e2e/play_*: the boards and four activities
+//    played through) and the cake demo (the one play of the cake board), chained, one process
 //    each, startup included: simulated seconds (the trace's last event) per wall second over all
 //    of them (goal: at least 1,000), and the peak resident memory of any of them (goal: under
-//    150 MB); best of 3 for the rate.
+//    150 MB); best of 3 for the rate;
+//  - demos: the same over every script of docs/demo and tests/e2e, most of which take
+//    screenshots (each one a software-rendered frame and a PNG written).
 //   ./build/release-tests/bench_launch [path/to/minimart]
 #include <fcntl.h>
 #include <spawn.h>
@@ -124,11 +127,15 @@ const std::map<std::string, std::string> kStarts = {
     {"play_cashier", "GamePlaySceneCashierItems"},
 };
 
-void playthrough(const std::string& bin, const fs::path& work) {
+void playthrough(const std::string& bin, const fs::path& work, const char* what, bool demos) {
+    const fs::path top = MINIMART_SOURCE_DIR;
     std::vector<fs::path> scripts;
     for (const char* folder : {"docs/demo", "tests/e2e"})
-        for (const auto& e : fs::directory_iterator(fs::path(MINIMART_SOURCE_DIR) / folder))
-            if (e.path().extension() == ".txt") scripts.push_back(e.path());
+        for (const auto& e : fs::directory_iterator(top / folder)) {
+            const std::string name = e.path().stem().string();
+            const bool play = name.rfind("play_", 0) == 0 || e.path() == top / "docs/demo/cake.txt";
+            if (e.path().extension() == ".txt" && (demos || play)) scripts.push_back(e.path());
+        }
     std::sort(scripts.begin(), scripts.end());
     double bestRate = 0, simulated = 0, bestWall = 0;
     long peak = 0;
@@ -163,10 +170,10 @@ void playthrough(const std::string& bin, const fs::path& work) {
         if (simulated / wall > bestRate) bestRate = simulated / wall, bestWall = wall;
     }
     std::printf(
-        "playthrough: %zu scripts, %.1f simulated s in %.2f wall s (best of 3): %.0f "
-        "simulated s per wall s\n",
-        scripts.size(), simulated, bestWall, bestRate);
-    std::printf("playthrough peak RSS: %.1f MB (%s)\n", peak / 1024.0, peakScript.c_str());
+        "%s: %zu scripts, %.1f simulated s in %.2f wall s (best of 3): %.0f simulated s "
+        "per wall s\n",
+        what, scripts.size(), simulated, bestWall, bestRate);
+    std::printf("%s peak RSS: %.1f MB (%s)\n", what, peak / 1024.0, peakScript.c_str());
 }
 
 }  // namespace
@@ -180,7 +187,8 @@ int main(int argc, char** argv) {
     std::printf("minimart: %s\n", bin.c_str());
     coldStart(bin, work, "cold start to the first frame", "shot first.png");
     coldStart(bin, work, "cold start to the title ready", "ready MainMenu");
-    playthrough(bin, work);
+    playthrough(bin, work, "playthrough", false);
+    playthrough(bin, work, "demos", true);
     fs::remove_all(work);
     return 0;
 }
