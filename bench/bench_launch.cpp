@@ -2,14 +2,14 @@
 //  - cold start: process start to the first rendered frame written (a script whose first command
 //    is `shot`), and to the title screen ready (`ready MainMenu`, nothing drawn); 20 runs each,
 //    best and median;
-//  - playthrough: the end-to-end play scripts (tests/e2e/play_*: the boards and four activities
-//    played through) and the cake demo (the one play of the cake board), chained, one process
-//    each, startup included: simulated seconds (the trace's last event) per wall second over all
-//    of them (goal: at least 1,000), and the peak resident memory of any of them (goal: under
-//    150 MB); best of 3 for the rate;
-//  - demos: the same over every script of docs/demo and tests/e2e, most of which take
-//    screenshots (each one a software-rendered frame and a PNG written).
-//   ./build/release-tests/bench_launch [path/to/minimart]
+//  - playthrough: the whole game in one process (docs/demo/whole-game.txt, or the script given),
+//    startup included: simulated seconds (the trace's last event) per wall second (goal: at
+//    least 1,000), and the peak resident memory (goal: under 150 MB); without its screenshots
+//    (what a headless playthrough costs), with them, and with the data folder on the disk;
+//  - chains of the scripts there are today, one process each: the end-to-end play scripts
+//    (tests/e2e/play_*) with the cake demo, and every demo and play script (most demos take
+//    screenshots: each a software-rendered frame and a PNG written).
+//   ./build/release-tests/bench_launch [--whole-game SCRIPT] [path/to/minimart]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -127,25 +127,31 @@ const std::map<std::string, std::string> kStarts = {
     {"play_cashier", "GamePlaySceneCashierItems"},
 };
 
-void playthrough(const std::string& bin, const fs::path& work, const char* what, bool demos) {
-    const fs::path top = MINIMART_SOURCE_DIR;
+// The scripts of the source tree's docs/demo and tests/e2e that `keep` accepts (by file name).
+std::vector<fs::path> scriptsWhere(bool (*keep)(const std::string&)) {
     std::vector<fs::path> scripts;
     for (const char* folder : {"docs/demo", "tests/e2e"})
-        for (const auto& e : fs::directory_iterator(top / folder)) {
-            const std::string name = e.path().stem().string();
-            const bool play = name.rfind("play_", 0) == 0 || e.path() == top / "docs/demo/cake.txt";
-            if (e.path().extension() == ".txt" && (demos || play)) scripts.push_back(e.path());
-        }
+        for (const auto& e : fs::directory_iterator(fs::path(MINIMART_SOURCE_DIR) / folder))
+            if (e.path().extension() == ".txt" && keep(e.path().filename().string()))
+                scripts.push_back(e.path());
     std::sort(scripts.begin(), scripts.end());
+    return scripts;
+}
+
+// Runs `scripts` one process each, data folders under `dataRoot`, best of `rounds`: simulated
+// seconds per wall second over all of them, and the highest peak resident memory of any.
+void playthrough(const std::string& bin, const fs::path& work, const fs::path& dataRoot,
+                 const char* what, const std::vector<fs::path>& scripts, int rounds) {
+    if (scripts.empty()) return;
     double bestRate = 0, simulated = 0, bestWall = 0;
     long peak = 0;
     std::string peakScript;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         double wall = 0;
         simulated = 0;
         for (const auto& script : scripts) {
             const std::string name = script.stem().string();
-            const fs::path data = freshDir(work / "data");
+            const fs::path data = freshDir(dataRoot / "data");
             std::vector<std::string> args = {bin,
                                              "--script",
                                              script.string(),
@@ -170,16 +176,33 @@ void playthrough(const std::string& bin, const fs::path& work, const char* what,
         if (simulated / wall > bestRate) bestRate = simulated / wall, bestWall = wall;
     }
     std::printf(
-        "%s: %zu scripts, %.1f simulated s in %.2f wall s (best of 3): %.0f simulated s "
-        "per wall s\n",
-        what, scripts.size(), simulated, bestWall, bestRate);
-    std::printf("%s peak RSS: %.1f MB (%s)\n", what, peak / 1024.0, peakScript.c_str());
+        "%-46s %2zu process(es) %6.1f sim s in %5.2f wall s: %5.0f sim s / wall s, "
+        "peak RSS %5.1f MB (%s)\n",
+        what, scripts.size(), simulated, bestWall, bestRate, peak / 1024.0, peakScript.c_str());
+    fs::remove_all(dataRoot / "data");
+}
+
+// `script` without its `shot` lines, written into `work`.
+fs::path withoutShots(const fs::path& script, const fs::path& work) {
+    const fs::path out = work / ("noshots-" + script.filename().string());
+    std::ifstream in(script);
+    std::ofstream o(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("shot ", 0) != 0) o << line << "\n";
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string bin = argc > 1 ? argv[1] : MINIMART_BINARY;
+    std::string bin = MINIMART_BINARY, whole_game;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--whole-game" && i + 1 < argc)
+            whole_game = argv[++i];
+        else
+            bin = a;
+    }
     const fs::path work =
         fs::temp_directory_path() / ("minimart_bench_launch_" + std::to_string(getpid()));
     freshDir(work);
@@ -187,8 +210,28 @@ int main(int argc, char** argv) {
     std::printf("minimart: %s\n", bin.c_str());
     coldStart(bin, work, "cold start to the first frame", "shot first.png");
     coldStart(bin, work, "cold start to the title ready", "ready MainMenu");
-    playthrough(bin, work, "playthrough", false);
-    playthrough(bin, work, "demos", true);
+    // The store writes every key through to the disk (synchronous SQLite): on a tmpfs the figures
+    // show the game itself, on the disk what a player's machine adds.
+    const fs::path shm = "/dev/shm";
+    const fs::path memory = fs::is_directory(shm) ? shm / work.filename() : work;
+    const fs::path whole = whole_game.empty()
+                               ? fs::path(MINIMART_SOURCE_DIR) / "docs/demo/whole-game.txt"
+                               : fs::path(whole_game);
+    std::printf("each: best of 5 rounds (the chains: 3)\n");
+    if (fs::exists(whole)) {
+        const std::vector<fs::path> shots{whole}, plain{withoutShots(whole, work)};
+        playthrough(bin, work, memory, "whole game, data on tmpfs", plain, 5);
+        playthrough(bin, work, work, "whole game, data on disk", plain, 5);
+        playthrough(bin, work, memory, "whole game with its screenshots, tmpfs", shots, 5);
+    } else {
+        std::printf("no %s: whole-game runs skipped\n", whole.c_str());
+    }
+    const auto plays = scriptsWhere(
+        [](const std::string& n) { return n.rfind("play_", 0) == 0 || n == "cake.txt"; });
+    playthrough(bin, work, memory, "play scripts and cake demo, chained, tmpfs", plays, 3);
+    const auto all = scriptsWhere([](const std::string&) { return true; });
+    playthrough(bin, work, memory, "every demo and play script, chained, tmpfs", all, 3);
+    fs::remove_all(memory);
     fs::remove_all(work);
     return 0;
 }
