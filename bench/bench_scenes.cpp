@@ -5,7 +5,8 @@
 //  - SceneRender: one frame of its draw list through SdlRenderer, off-screen (what a headless
 //    `shot` draws) and in a window (hardware, or llvmpipe under Xvfb);
 //  - SceneRaw: the same sprites, the calls the renderer made recorded once, drawn straight through
-//    SDL2's render API as a hand-written game would, with the transforms worked out each frame.
+//    SDL2's render API as a hand-written game would, with the transforms worked out each frame;
+//    SceneRawCopies (window only): the same with upright pictures copied instead of triangles.
 // Goals: set-up under 50 ms (a tenth of the 0.5 s fade); render at most 1.2 x raw.
 // Counters: textures_MB is what the cache's decoded pixels take once the scene is set up (before
 // any frame is drawn), drawn_MB once a frame has been drawn.
@@ -144,9 +145,11 @@ Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
 
-// A frame of the recorded calls through SDL2 alone: upright pictures by a plain copy, turned ones
-// and particles by triangles, as SdlRenderer does on SDL's software renderer.
-void rawFrame(SDL_Renderer* r, const Recorder& rec, bool present) {
+// A frame of the recorded calls through SDL2 alone, with the primitives SdlRenderer uses: on SDL's
+// software renderer upright pictures by a plain copy, turned ones and particles by triangles; on a
+// hardware renderer everything by triangles (or, with `copyUpright`, upright pictures by a copy
+// there too, which a hand-written game might do).
+void rawFrame(SDL_Renderer* r, const Recorder& rec, bool present, bool copyUpright) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);
     const float sx = w / 960.0f, sy = h / 640.0f;
@@ -177,7 +180,8 @@ void rawFrame(SDL_Renderer* r, const Recorder& rec, bool present) {
                                      toScreen(im.world, {d.maxX(), d.minY()}, u1, vb, c),
                                      toScreen(im.world, {d.maxX(), d.maxY()}, u1, vt, c),
                                      toScreen(im.world, {d.minX(), d.maxY()}, u0, vt, c)};
-            const bool upright = std::abs(q[1].position.y - q[0].position.y) < 0.01f &&
+            const bool upright = copyUpright &&
+                                 std::abs(q[1].position.y - q[0].position.y) < 0.01f &&
                                  std::abs(q[3].position.x - q[0].position.x) < 0.01f;
             if (upright) {
                 const SDL_FRect dst{std::min(q[0].position.x, q[1].position.x),
@@ -226,8 +230,10 @@ void rawFrame(SDL_Renderer* r, const Recorder& rec, bool present) {
 // The window the window variants draw into, opened once for the program.
 engine::OpenedWindow g_window;
 
-// Draws `name` either through the scene graph or raw, off-screen or in the window.
-void SceneDraw(benchmark::State& state, const char* name, bool window, bool raw) {
+enum class Way { graph, raw, rawCopies };
+
+// Draws `name` through the scene graph or raw, off-screen or in the window.
+void SceneDraw(benchmark::State& state, const char* name, bool window, Way way) {
     if (window && !g_window.renderer) return state.SkipWithError(g_window.problem.c_str());
     Launched game;
     engine::Scene* scene = game.run(name);
@@ -242,10 +248,11 @@ void SceneDraw(benchmark::State& state, const char* name, bool window, bool raw)
     };
     graphFrame();  // uploads every texture, for both ways alike
     for (auto _ : state) {
-        if (raw)
-            rawFrame(renderer.sdlRenderer(), recorded, window);
-        else
+        if (way == Way::graph)
             graphFrame();
+        else
+            rawFrame(renderer.sdlRenderer(), recorded, window,
+                     renderer.isSoftware() || way == Way::rawCopies);
     }
     state.counters["drawn_MB"] = megabytes(engine::textures().pixelBytes());
     state.counters["draws"] = static_cast<double>(recorded.isImage.size());
@@ -264,11 +271,16 @@ void registerAll() {
         for (const bool window : {false, true}) {
             const std::string where = window ? "window/" : "offscreen/";
             benchmark::RegisterBenchmark(("SceneRender/" + where + n).c_str(), SceneDraw, name,
-                                         window, false)
+                                         window, Way::graph)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("SceneRaw/" + where + n).c_str(), SceneDraw, name, window,
-                                         true)
+                                         Way::raw)
                 ->Unit(benchmark::kMillisecond);
+            if (window) {
+                benchmark::RegisterBenchmark(("SceneRawCopies/" + where + n).c_str(), SceneDraw,
+                                             name, window, Way::rawCopies)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
 }
