@@ -44,6 +44,8 @@ bench:
 	$(BENCH)/bench_layout
 	$(WITH_DISPLAY) $(BENCH)/bench_render
 	$(WITH_DISPLAY) $(BENCH)/bench_particles
+	$(WITH_DISPLAY) $(BENCH)/bench_scenes
+	$(BENCH)/bench_launch
 
 # The promotion feeds' item extraction under libFuzzer, with clang in a build folder of its own, for
 # a bounded time (FUZZ_SECONDS). Not part of `make test`: it needs clang.

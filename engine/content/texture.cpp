@@ -7,8 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
+
+#include <zlib.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -46,6 +51,53 @@ std::optional<PixelSize> pngHeaderSize(const std::string& path) {
     return PixelSize{be32(16), be32(20)};
 }
 
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// What is wrong with a PNG file's chunks, or null when they are whole: a header first, picture
+// data, an end, and every chunk's checksum right. Cheap next to decoding, and it catches a file
+// cut short or damaged on disk at load, as decoding it at once would.
+const char* pngDamage(const std::string& bytes) {
+    const auto be32 = [&](std::size_t at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+               std::uint32_t{p[3]};
+    };
+    bool first = true, data = false;
+    for (std::size_t at = 8; bytes.size() >= 12 && at <= bytes.size() - 12;) {
+        const std::uint32_t length = be32(at);
+        if (length > bytes.size() - at - 12) return "file cut short";
+        const char* type = bytes.data() + at + 4;
+        const auto* checked = reinterpret_cast<const Bytef*>(type);
+        if (crc32(0, checked, static_cast<uInt>(length) + 4) != be32(at + 8 + length)) {
+            return "damaged data: a checksum does not match";
+        }
+        const std::string_view kind(type, 4);
+        if (first && kind != "IHDR") return "no header chunk";
+        first = false;
+        data = data || kind == "IDAT";
+        if (kind == "IEND") return data ? nullptr : "no picture data";
+        at += 12 + length;
+    }
+    return "file cut short";
+}
+
+// `surface` in the one pixel layout of every texture, or null (logged, naming `name`).
+SurfaceHandle toArgb(SurfaceHandle surface, const std::string& name) {
+    // The renderers' native layout, and what pixel-reading code (hit tests, tests) can rely on.
+    // Palette and RGB files get an alpha channel here.
+    if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) return surface;
+    SurfaceHandle converted{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
+    if (!converted) log("texture: cannot convert image %s (%s)", name.c_str(), SDL_GetError());
+    return converted;
+}
+
 bool tooLarge(std::uint64_t width, std::uint64_t height) {
     const auto cap = static_cast<std::uint64_t>(g_maxSide);
     return width > cap || height > cap;
@@ -69,7 +121,14 @@ void Texture::setMaxSide(int pixels) {
 }
 
 Texture::Texture(SurfaceHandle surface, std::string name)
-    : surface_(std::move(surface)), name_(std::move(name)) {
+    : surface_(std::move(surface)),
+      name_(std::move(name)),
+      size_{static_cast<float>(surface_->w), static_cast<float>(surface_->h)} {
+    liveTextures().insert(this);
+}
+
+Texture::Texture(std::string encoded, std::string name, Size size)
+    : encoded_(std::move(encoded)), name_(std::move(name)), size_(size) {
     liveTextures().insert(this);
 }
 
@@ -82,6 +141,20 @@ std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::s
     if (const auto size = pngHeaderSize(fullPath); size && tooLarge(size->width, size->height)) {
         logTooLarge(name, size->width, size->height);
         return nullptr;
+    }
+    // A PNG: checked now, decoded when a frame or a reader first needs its pixels.
+    if (const auto size = pngHeaderSize(fullPath); size && size->width > 0 && size->height > 0) {
+        auto bytes = readFile(fullPath);
+        if (!bytes) {
+            log("texture: cannot read image %s", name.c_str());
+            return nullptr;
+        }
+        if (const char* damage = pngDamage(*bytes)) {
+            log("texture: cannot decode image %s (%s)", name.c_str(), damage);
+            return nullptr;
+        }
+        const Size pixels{static_cast<float>(size->width), static_cast<float>(size->height)};
+        return std::shared_ptr<Texture>(new Texture(std::move(*bytes), name, pixels));
     }
     SurfaceHandle loaded{IMG_Load(fullPath.c_str())};
     if (!loaded) {
@@ -98,28 +171,38 @@ std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::s
 
 std::shared_ptr<Texture> Texture::fromSurface(SurfaceHandle surface, std::string name) {
     if (!surface) return nullptr;
-    // One pixel layout for every texture: the renderers' native one, and what pixel-reading code
-    // (hit tests, tests) can rely on. Palette and RGB files get an alpha channel here.
-    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SurfaceHandle converted{
-            SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
-        if (!converted) {
-            log("texture: cannot convert image %s (%s)", name.c_str(), SDL_GetError());
-            return nullptr;
-        }
-        surface = std::move(converted);
-    }
+    surface = toArgb(std::move(surface), name);
+    if (!surface) return nullptr;
     return std::shared_ptr<Texture>(new Texture(std::move(surface), std::move(name)));
 }
 
-Size Texture::size() const {
-    return {static_cast<float>(surface_->w), static_cast<float>(surface_->h)};
+SDL_Surface* Texture::surface() const {
+    if (surface_ || decodeFailed_) return surface_.get();
+    SurfaceHandle decoded{IMG_Load_RW(
+        SDL_RWFromConstMem(encoded_.data(), static_cast<int>(encoded_.size())), /*freesrc=*/1)};
+    std::string().swap(encoded_);  // the pixels replace the file's bytes
+    if (!decoded) {
+        log("texture: cannot decode image %s (%s)", name_.c_str(), IMG_GetError());
+    } else {
+        decoded = toArgb(std::move(decoded), name_);
+    }
+    // The size was promised at load: pixels of another size would be drawn wrongly.
+    if (decoded && (decoded->w != static_cast<int>(size_.width) ||
+                    decoded->h != static_cast<int>(size_.height))) {
+        log("texture: image %s decodes to another size than its header states", name_.c_str());
+        decoded.reset();
+    }
+    decodeFailed_ = !decoded;
+    surface_ = std::move(decoded);
+    return surface_.get();
 }
 
 SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) const {
     if (gpu_ && gpuOwner_ == renderer) return gpu_.get();
     if (failedFor_ == renderer) return nullptr;
-    gpu_.reset(SDL_CreateTextureFromSurface(renderer, surface_.get()));
+    SDL_Surface* pixels = surface();
+    if (!pixels) return nullptr;  // logged when decoding failed
+    gpu_.reset(SDL_CreateTextureFromSurface(renderer, pixels));
     gpuOwner_ = gpu_ ? renderer : nullptr;
     if (!gpu_) {
         failedFor_ = renderer;
@@ -150,6 +233,16 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     // Failures are not remembered: a file downloaded or fixed later is found on the next call.
     if (texture) cache_.emplace(name, texture);
     return texture;
+}
+
+std::size_t TextureCache::pixelBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [name, texture] : cache_) {
+        if (!texture->hasPixels()) continue;  // not decoded yet: asking would decode it
+        const SDL_Surface* s = texture->surface();
+        bytes += static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
+    }
+    return bytes;
 }
 
 }  // namespace engine

@@ -5,11 +5,16 @@
 //   Size s = tex ? tex->size() : Size{};
 //   engine::textures().removeAll();   // textures in use stay alive
 //
-// Pixels stay in a CPU-side surface; a renderer uploads them on first draw and keeps its copy with
-// the texture. A missing or undecodable file gives null and one log line naming it. So does a
-// picture larger than maxSide() pixels on either side: for a PNG the size is read from its header,
-// before anything is decoded, so a small file claiming a huge picture costs no memory (other
-// formats are decoded first and then refused; the game ships only PNG). Main thread only.
+// A PNG file is read and checked when it is loaded (its size from the header, every chunk's
+// checksum), but its pixels are decoded only when first asked for: when a frame that shows it is
+// drawn, or when code reads surface(). Headless runs draw only the frames they capture, so most
+// pictures of a scene are never decoded there. Decoded pixels stay in a CPU-side surface; a
+// renderer uploads them on first draw and keeps its copy with the texture. A missing, unreadable or
+// damaged file gives null and one log line naming it, at load. So does a picture larger than
+// maxSide() pixels on either side, refused from its header before anything is read further, so a
+// small file claiming a huge picture costs no memory (other formats are decoded at once and then
+// refused; the game ships only PNG). A PNG whose checksums hold but whose compressed data does not
+// decode is logged once when it is first drawn and draws nothing. Main thread only.
 #pragma once
 
 #include <memory>
@@ -25,7 +30,8 @@ namespace engine {
 
 class Texture {
 public:
-    // Decodes a file (a full path). Null, with one log line naming `name`, when it cannot.
+    // Reads and checks a file (a full path); a PNG's pixels are decoded later, on first use. Null,
+    // with one log line naming `name`, when it cannot.
     static std::shared_ptr<Texture> load(const std::string& fullPath, const std::string& name);
     // Wraps a surface (taken over; null gives null).
     static std::shared_ptr<Texture> fromSurface(SurfaceHandle surface, std::string name);
@@ -34,8 +40,11 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     const std::string& name() const { return name_; }
-    Size size() const;  // pixels; one pixel is one design unit at scale 1
-    SDL_Surface* surface() const { return surface_.get(); }
+    Size size() const { return size_; }  // pixels; one pixel is one design unit at scale 1
+    // The pixels (ARGB8888), decoded on the first call; null (logged once) if they cannot be.
+    SDL_Surface* surface() const;
+    // Whether the pixels are decoded yet (surface() has been asked for them).
+    bool hasPixels() const { return surface_ != nullptr; }
     // The GPU copy for `renderer`, made on first use; null (logged once) if it cannot be made.
     SDL_Texture* gpuTexture(SDL_Renderer* renderer) const;
     // Destroys every texture's GPU copy made for `renderer` (called before that renderer goes).
@@ -51,8 +60,12 @@ public:
 
 private:
     Texture(SurfaceHandle surface, std::string name);
-    SurfaceHandle surface_;
+    Texture(std::string encoded, std::string name, Size size);
+    mutable SurfaceHandle surface_;
+    mutable std::string encoded_;  // the file's bytes until they are decoded
+    mutable bool decodeFailed_ = false;
     std::string name_;
+    Size size_;
     mutable TextureHandle gpu_;
     mutable SDL_Renderer* gpuOwner_ = nullptr;
     mutable SDL_Renderer* failedFor_ = nullptr;  // upload failed for this renderer: not retried
@@ -66,6 +79,8 @@ public:
     // Drops the cache's references only: textures still shown stay alive.
     void removeAll() { cache_.clear(); }
     std::size_t size() const { return cache_.size(); }
+    // What the cached textures' decoded pixels take, in bytes (memory figures).
+    std::size_t pixelBytes() const;
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;

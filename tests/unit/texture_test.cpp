@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <zlib.h>
 
 #include "engine/content/texture.h"
 #include "engine/core/engine.h"
@@ -15,6 +18,31 @@
 namespace {
 
 using engine::Size;
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A PNG file of the signature and `chunks` (type, data), each with its right checksum.
+std::string pngOf(const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::string out = "\x89PNG\r\n\x1a\n";
+    const auto be32 = [&out](std::uint32_t v) {
+        for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>(v >> shift & 0xFF));
+    };
+    for (const auto& [type, data] : chunks) {
+        be32(static_cast<std::uint32_t>(data.size()));
+        const std::string body = type + data;
+        out += body;
+        be32(static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    }
+    return out;
+}
 using engine::Sprite;
 using engine::TextureCache;
 using engine::Trace;
@@ -120,6 +148,84 @@ TEST_F(TextureTest, SpriteWithMissingImageLogsOnceAndDrawsNothing) {
     for (int y = 0; y < frame.height(); y += 8)
         for (int x = 0; x < frame.width(); x += 8) ASSERT_EQ(frame.pixel(x, y), testimg::kBlack);
     EXPECT_EQ(logLines().size(), 1u);  // drawing adds no further lines
+}
+
+TEST_F(TextureTest, PixelsAreDecodedOnlyForAFrameThatShowsThemOrAReader) {
+    auto scene = std::make_unique<engine::Node>();
+    auto* shown = scene->addChild(std::make_unique<Sprite>("quad.png"));
+    shown->placeAt({480, 320});
+    testimg::writeQuadrants(dir / "hidden.png", 30, 30);
+    testimg::writeQuadrants(dir / "read.png", 8, 6);
+    scene->addChild(std::make_unique<Sprite>("hidden.png"))->setVisible(false);
+    auto read = engine::textures().get("read.png");
+
+    // Loaded: sizes known from the files' headers, no pixels yet.
+    EXPECT_EQ(shown->contentSize(), (Size{40, 20}));
+    EXPECT_EQ(engine::textures().size(), 3u);
+    EXPECT_EQ(engine::textures().pixelBytes(), 0u);
+
+    auto renderer = engine::SdlRenderer::offscreen();
+    ASSERT_NE(renderer, nullptr);
+    renderer->beginFrame();
+    renderer->drawTree(*scene);
+    const engine::Surface frame = renderer->readPixels();
+    renderer->endFrame();
+    EXPECT_TRUE(shown->texture()->hasPixels());
+    EXPECT_FALSE(engine::textures().get("hidden.png")->hasPixels());
+    EXPECT_EQ(engine::textures().pixelBytes(), 40u * 20 * 4);
+    // The picture drawn is the file's: red top left, white bottom right (rows from the top).
+    EXPECT_EQ(frame.pixel(470, 315), testimg::kRed);
+    EXPECT_EQ(frame.pixel(490, 325), testimg::kWhite);
+
+    // Code that reads the pixels gets them decoded, in the one layout of every texture.
+    SDL_Surface* pixels = read->surface();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels->format->format, SDL_PIXELFORMAT_ARGB8888);
+    EXPECT_EQ(static_cast<Uint32*>(pixels->pixels)[0], 0xFFFF0000u);  // red, opaque
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(TextureTest, ADamagedPngIsLoggedAtLoadAndOneThatOnlyDecodesBadlyAtItsFirstDraw) {
+    const std::string good = readBytes(dir / "quad.png");
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
+    writeBytes(dir / "cut.png", good.substr(0, good.size() / 2));
+    writeBytes(dir / "flipped.png", flipped);
+    writeBytes(dir / "endless.png", good.substr(0, good.size() - 12));  // no end chunk
+    const std::string header = good.substr(16, 13);                     // IHDR's data
+    writeBytes(dir / "nodata.png", pngOf({{"IHDR", header}, {"IEND", ""}}));
+    for (const char* name : {"cut.png", "flipped.png", "endless.png", "nodata.png"}) {
+        SCOPED_TRACE(name);
+        engine::trace().clear();
+        EXPECT_EQ(engine::textures().get(name), nullptr);
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
+    }
+
+    // Checksums right, compressed data wrong: only decoding finds out, at the first draw, which
+    // logs once and draws nothing.
+    writeBytes(dir / "garbled.png",
+               pngOf({{"IHDR", header}, {"IDAT", "not deflate data"}, {"IEND", ""}}));
+    engine::trace().clear();
+    auto scene = std::make_unique<engine::Node>();
+    auto* sprite = scene->addChild(std::make_unique<Sprite>("garbled.png"));
+    sprite->placeAt({480, 320});
+    EXPECT_EQ(sprite->contentSize(), (Size{40, 20}));
+    EXPECT_TRUE(logLines().empty());
+    auto renderer = engine::SdlRenderer::offscreen();
+    ASSERT_NE(renderer, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        renderer->beginFrame();
+        renderer->drawTree(*scene);
+        const engine::Surface frame = renderer->readPixels();
+        renderer->endFrame();
+        EXPECT_EQ(frame.pixel(480, 320), testimg::kBlack);
+    }
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("garbled.png"), std::string::npos) << lines[0];
+    EXPECT_EQ(sprite->texture()->surface(), nullptr);
 }
 
 TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) {
