@@ -26,6 +26,7 @@ test:
 	@scripts/install-deps test
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
+	if command -v clang++ >/dev/null; then $(MAKE) --no-print-directory fuzz-targets; fi
 	ctest --preset debug -j $(JOBS)
 	cmake --preset release-tests >/dev/null
 	cmake --build --preset release-tests -j $(JOBS)
@@ -47,16 +48,36 @@ bench:
 	$(WITH_DISPLAY) $(BENCH)/bench_scenes
 	$(BENCH)/bench_launch
 
-# The promotion feeds' item extraction under libFuzzer, with clang in a build folder of its own, for
-# a bounded time (FUZZ_SECONDS). Not part of `make test`: it needs clang.
+# The fuzzers (libFuzzer with clang, docs/fuzzing.md), each for FUZZ_SECONDS: the promotion
+# feeds' item extraction (fuzz-feed), layout documents, particle documents, input scripts and
+# pictures (fuzz-layout, fuzz-particles, fuzz-script, fuzz-picture), the last four against the
+# engine built with clang in build/fuzz. `make fuzz` runs them all, one after the other. Crashing
+# inputs are written to build/fuzz/.
 FUZZ_SECONDS ?= 60
-fuzz:
+FUZZ_KINDS = layout particles script picture
+.PHONY: fuzz-feed fuzz-build fuzz-targets $(addprefix fuzz-,$(FUZZ_KINDS))
+
+fuzz: fuzz-feed $(addprefix fuzz-,$(FUZZ_KINDS))
+
+fuzz-feed:
 	@scripts/install-deps fuzz
-	mkdir -p build/fuzz/corpus
+	mkdir -p build/fuzz/corpus/feed
 	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
 	  tests/fuzz/feed_items_fuzz.cpp promotion/feed_items.cpp -o build/fuzz/feed_items_fuzz
 	./build/fuzz/feed_items_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	  build/fuzz/corpus tests/fuzz/corpus
+	  -artifact_prefix=build/fuzz/ build/fuzz/corpus/feed tests/fuzz/corpus/feed
+
+fuzz-build:
+	@scripts/install-deps fuzz
+	$(MAKE) --no-print-directory fuzz-targets
+
+# The fuzz targets alone (make test builds them for its short fuzz runs when clang is there).
+fuzz-targets:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_KINDS))
+
+$(addprefix fuzz-,$(FUZZ_KINDS)): fuzz-%: fuzz-build
+	tests/fuzz/run.sh build/fuzz $* -max_total_time=$(FUZZ_SECONDS) -max_len=16384
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
