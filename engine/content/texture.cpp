@@ -51,6 +51,39 @@ std::optional<PixelSize> pngHeaderSize(const std::string& path) {
     return PixelSize{be32(16), be32(20)};
 }
 
+// The size a JPEG file's frame header states, or nullopt when the bytes do not start like a JPEG
+// or end before their frame header. Read before decoding, since the decoder allocates what it
+// states.
+std::optional<PixelSize> jpegHeaderSize(std::string_view bytes) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto be16 = [&](std::size_t i) { return std::uint32_t{at(i)} << 8 | at(i + 1); };
+    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return std::nullopt;
+    for (std::size_t i = 2; i + 4 <= bytes.size();) {
+        if (at(i) != 0xFF) return std::nullopt;
+        const unsigned char marker = at(i + 1);
+        if (marker == 0xFF) {  // fill byte before a marker
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
+            i += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // scan or end before a frame
+        const std::uint32_t length = be16(i + 2);
+        if (length < 2) return std::nullopt;
+        // SOF0..SOF15, except DHT (C4), JPG (C8) and DAC (CC): precision, height, width.
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 9 > bytes.size()) return std::nullopt;
+            return PixelSize{be16(i + 7), be16(i + 5)};
+        }
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -156,14 +189,26 @@ std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::s
         const Size pixels{static_cast<float>(size->width), static_cast<float>(size->height)};
         return std::shared_ptr<Texture>(new Texture(std::move(*bytes), name, pixels));
     }
-    SurfaceHandle loaded{IMG_Load(fullPath.c_str())};
-    if (!loaded) {
-        log("texture: cannot decode image %s (%s)", name.c_str(), IMG_GetError());
+    // Otherwise only a JPEG (the promotion pictures), its size checked from its header first: the
+    // other readers of SDL_image allocate whatever their header claims before anything else.
+    auto bytes = readFile(fullPath);
+    if (!bytes) {
+        log("texture: cannot read image %s", name.c_str());
         return nullptr;
     }
-    if (tooLarge(static_cast<std::uint64_t>(loaded->w), static_cast<std::uint64_t>(loaded->h))) {
-        logTooLarge(name, static_cast<std::uint64_t>(loaded->w),
-                    static_cast<std::uint64_t>(loaded->h));
+    const auto size = jpegHeaderSize(*bytes);
+    if (!size) {
+        log("texture: cannot decode image %s (not a PNG or JPEG picture)", name.c_str());
+        return nullptr;
+    }
+    if (tooLarge(size->width, size->height)) {
+        logTooLarge(name, size->width, size->height);
+        return nullptr;
+    }
+    SurfaceHandle loaded{IMG_LoadTyped_RW(
+        SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, "JPG")};
+    if (!loaded) {
+        log("texture: cannot decode image %s (%s)", name.c_str(), IMG_GetError());
         return nullptr;
     }
     return fromSurface(std::move(loaded), name);

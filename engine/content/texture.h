@@ -12,9 +12,10 @@
 // renderer uploads them on first draw and keeps its copy with the texture. A missing, unreadable or
 // damaged file gives null and one log line naming it, at load. So does a picture larger than
 // maxSide() pixels on either side, refused from its header before anything is read further, so a
-// small file claiming a huge picture costs no memory (other formats are decoded at once and then
-// refused; the game ships only PNG). A PNG whose checksums hold but whose compressed data does not
-// decode is logged once when it is first drawn and draws nothing. Main thread only.
+// small file claiming a huge picture costs no memory. A JPEG (the promotion pictures) is checked
+// the same way from its frame header and then decoded at once; any other format is refused. A PNG
+// whose checksums hold but whose compressed data does not decode is logged once when it is first
+// drawn and draws nothing. Main thread only.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 // libFuzzer target for pictures (make fuzz-picture): a file read and checked as the texture cache
-// does (the PNG header, the chunks and their checksums), then its pixels decoded through
-// SDL_image as the first draw does. A decoded picture must have the size the header promised.
+// does (a PNG's header, chunks and checksums; a JPEG's frame header), then its pixels decoded
+// through SDL_image as the first draw does. A decoded picture must have the size its header gave.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,18 +10,6 @@
 
 #include "engine/content/texture.h"
 #include "fuzz_files.h"
-
-// SDL_image's SVG reader (libSDL2_image 2.6 of Debian 12) leaks 16 bytes when a file starts like
-// an SVG document but is none; the leak is inside the library, not in the game's code, and a file
-// without a PNG signature is handed to SDL_image whole, so every such input would stop the run.
-// SDL is built without frame pointers: only the slow unwinder sees the reader's name in the stack.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:IMG_LoadSizedSVG_RW\n";
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzfiles::start();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <SDL_image.h>
 #include <zlib.h>
 
 #include "engine/content/texture.h"
@@ -239,6 +240,15 @@ TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) 
         in.read(head.data(), 33);
         std::ofstream(dir / "claims.png", std::ios::binary) << head;
     }
+    // A JPEG of 40 x 20 (the promotion pictures' format), and a GIMP picture whose 27-byte header
+    // claims 2097152 pixels a side: SDL_image's reader would allocate 16 TB for it at once.
+    {
+        engine::SurfaceHandle pixels{
+            SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_RGB888)};
+        ASSERT_EQ(IMG_SaveJPG(pixels.get(), (dir / "quad.jpg").c_str(), 90), 0) << IMG_GetError();
+        std::ofstream(dir / "claims.xcf", std::ios::binary)
+            << std::string("gimp xcf file\0\0\x20\0\0\0\x20\0\0\0\0\0\0\0", 27);
+    }
     struct Case {
         const char* file;
         int maxSide;  // 0: the default
@@ -250,6 +260,9 @@ TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) 
         {"claims.png", 0, false, "16000 x 16000"},
         {"quad.png", 39, false, "40 x 20"},
         {"quad.png", 40, true, ""},
+        {"quad.jpg", 39, false, "40 x 20"},
+        {"quad.jpg", 40, true, ""},
+        {"claims.xcf", 0, false, "not a PNG or JPEG picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " with a cap of " + std::to_string(c.maxSide));
