@@ -240,12 +240,16 @@ TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) 
         in.read(head.data(), 33);
         std::ofstream(dir / "claims.png", std::ios::binary) << head;
     }
-    // A JPEG of 40 x 20 (the promotion pictures' format), and a GIMP picture whose 27-byte header
-    // claims 2097152 pixels a side: SDL_image's reader would allocate 16 TB for it at once.
+    // A JPEG of 40 x 20 (the promotion pictures' format), one that only claims a huge size, and a
+    // GIMP picture whose 27-byte header claims 2097152 pixels a side: SDL_image's reader would
+    // allocate 16 TB for it at once.
     {
         engine::SurfaceHandle pixels{
             SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_RGB888)};
         ASSERT_EQ(IMG_SaveJPG(pixels.get(), (dir / "quad.jpg").c_str(), 90), 0) << IMG_GetError();
+        // Start of image, an empty comment, then a frame header of 40000 rows of 65535 columns.
+        std::ofstream(dir / "claims.jpg", std::ios::binary)
+            << std::string("\xFF\xD8\xFF\xFE\0\x02\xFF\xC0\0\x11\x08\x9C\x40\xFF\xFF\x03", 16);
         std::ofstream(dir / "claims.xcf", std::ios::binary)
             << std::string("gimp xcf file\0\0\x20\0\0\0\x20\0\0\0\0\0\0\0", 27);
     }
@@ -262,6 +266,7 @@ TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) 
         {"quad.png", 40, true, ""},
         {"quad.jpg", 39, false, "40 x 20"},
         {"quad.jpg", 40, true, ""},
+        {"claims.jpg", 0, false, "65535 x 40000"},
         {"claims.xcf", 0, false, "not a PNG or JPEG picture"},
     };
     for (const Case& c : cases) {
