@@ -108,17 +108,7 @@ protected:
             res.set_content("picture " + req.matches[1].str(), "image/jpeg");
         });
         s.Get("/missing.jpg", [](const auto&, auto& res) { res.status = 404; });
-        s.Get("/trickle.jpg", [](const auto&, auto& res) {
-            res.set_chunked_content_provider("image/jpeg",
-                                             [](std::size_t offset, httplib::DataSink& sink) {
-                                                 if (offset > 0) std::this_thread::sleep_for(50ms);
-                                                 if (offset > 100) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 return sink.write("a", 1);
-                                             });
-        });
+        testsupport::addTrickle(s, "/trickle.jpg", "image/jpeg");
     }
     std::string pic(const std::string& name) const { return server_.url("/pic/" + name + ".jpg"); }
     // A banner feed: portrait, landscape and link items as given.

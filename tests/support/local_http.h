@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,6 +25,24 @@
 #include <httplib.h>
 
 namespace testsupport {
+
+// A route that sends one byte, then a byte every 50 ms up to about 100: a transfer still under way
+// for a few seconds (shutting down in the middle, downloads in flight).
+inline void addTrickle(httplib::Server& s, const std::string& path, const char* contentType) {
+    s.Get(path, [contentType](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            contentType, [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                if (offset > 100) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write("a", 1);
+            });
+    });
+}
 
 class LocalHttp {
 public:

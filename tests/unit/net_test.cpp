@@ -86,17 +86,7 @@ void routes(httplib::Server& s) {
         res.set_content("slow", "text/plain");
     });
     // Sends a little, then trickles for up to 5 s: a download that is still running.
-    s.Get("/trickle", [](const auto&, auto& res) {
-        res.set_chunked_content_provider("application/octet-stream",
-                                         [](std::size_t offset, httplib::DataSink& sink) {
-                                             if (offset > 0) std::this_thread::sleep_for(50ms);
-                                             if (offset > 100) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             return sink.write("a", 1);
-                                         });
-    });
+    testsupport::addTrickle(s, "/trickle", "application/octet-stream");
 }
 
 class NetTest : public ::testing::Test {
