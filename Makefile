@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: build play demo test bench fuzz format clean
+.PHONY: build play demo test bench fuzz monkey format clean
 
 # A play build: the game and its content tools, no test programs.
 build:
@@ -31,6 +31,17 @@ test:
 	cmake --preset release-tests >/dev/null
 	cmake --build --preset release-tests -j $(JOBS)
 	ctest --preset release-tests -j $(JOBS)
+
+# A long monkey run in the release build: MONKEY_SEEDS (default 1 to 8) side by side, each with
+# MONKEY_INPUTS random inputs (default 100000); traces and replay files in build/monkey/. The
+# sanitizer build's monkey: MONKEY_BIN=build/debug/minimart (after make test).
+MONKEY_BIN ?= build/release-tests/minimart
+
+monkey:
+	@scripts/install-deps test
+	cmake --preset release-tests >/dev/null
+	cmake --build --preset release-tests -j $(JOBS) --target minimart
+	scripts/monkey-run $(MONKEY_BIN) build/monkey
 
 # The window halves of bench_render and bench_particles need a display: without one they run
 # under Xvfb.

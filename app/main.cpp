@@ -1,5 +1,6 @@
 // The desktop and headless entry point: the runner plays the platform's part.
 #include "app/app_delegate.h"
+#include "app/game_checks.h"
 #include "engine/runner/options.h"
 #include "engine/runner/runner.h"
 #include "promotion/promotion.h"
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
                             .applyOptions = &applyOptions,
                             .nativeStart = &minimartNativeStart,
                             .resourceMarker = "scenes/mainScene.csb",
-                            .leaveScene = &leaveFirstScene});
+                            .leaveScene = &leaveFirstScene,
+                            .checkFrame = &checkGameFrame,
+                            // The exit dialog's "yes" ends the game, and with it a monkey run.
+                            .monkeyAvoid = {"yes"}});
 }

@@ -194,6 +194,9 @@ public:
     bool contains(ListenerId id) const;
     // Listeners registered and not removed.
     std::size_t size() const;
+    // Listeners of `kind` that would receive an event now: enabled, and bound to a running node
+    // or to none.
+    std::size_t receiving(ListenerKind kind) const { return ordered(kind).size(); }
     // Fingers down (began and not yet ended or cancelled).
     std::size_t touchCount() const { return touches_.size(); }
 

@@ -50,6 +50,19 @@ std::optional<std::string> setSeed(Options& o, std::string_view v) {
     return std::nullopt;
 }
 
+std::optional<std::string> setMonkey(Options& o, std::string_view v) {
+    constexpr long kMaxInputs = 1'000'000'000;
+    auto r = toIntRange<long>(v);
+    if (!r.value && !r.outOfRange) return quoted(v) + " is not a whole number";
+    if (r.outOfRange || *r.value < 1 || *r.value > kMaxInputs) {
+        return quoted(v) + " is out of range (1 to 1000000000)";
+    }
+    o.monkey = *r.value;
+    o.headless = true;
+    o.invariants = true;
+    return std::nullopt;
+}
+
 std::optional<std::string> setStart(Options& o, std::string_view v) {
     if (!isSceneName(v)) return quoted(v) + " is not a scene name (letters, digits and '_' only)";
     o.startScene = v;
@@ -109,6 +122,20 @@ const OptionRow kOptions[] = {
      &addSet},
     {"--java-classpath", "PATH", "class path holding the Java activity (headless: none without it)",
      &setString<&Options::javaClassPath>},
+    {"--monkey", "N",
+     "headless: N random inputs through the whole game instead of a script, the\n"
+     "invariants checked after every frame; with --seed",
+     &setMonkey},
+    {"--monkey-replay", "FILE",
+     "where --monkey writes its inputs as a script (default: monkey-replay.txt)",
+     &setString<&Options::monkeyReplay>},
+    {"--invariants", "",
+     "headless: check the game's invariants after every frame; a broken one ends\n"
+     "the run with status 1",
+     [](Options& o, std::string_view) -> std::optional<std::string> {
+         o.invariants = true;
+         return std::nullopt;
+     }},
     {"--verbose", "", "also print the debug log lines on the terminal (the trace always has them)",
      [](Options& o, std::string_view) -> std::optional<std::string> {
          o.verbose = true;
@@ -196,7 +223,8 @@ std::string usageText(const std::string& program) {
         }
     }
     text +=
-        "Exit status 0 for a normal end; 2 for bad arguments, a script error, a resource folder\n"
+        "Exit status 0 for a normal end; 1 for a broken invariant; 2 for bad arguments, a script "
+        "error, a resource folder\n"
         "without the game's assets or a trace that cannot be written (the message names the line\n"
         "or the file).\n";
     for (std::size_t at = text.find("NAME"); at != std::string::npos; at = text.find("NAME", at)) {

@@ -40,8 +40,11 @@ struct Options {
     std::string startScene;      // --start SCENE (a layer class name, [A-Za-z0-9_]+)
     std::vector<std::pair<std::string, std::string>> sets;  // --set KEY=VALUE, in order
     std::string javaClassPath;                              // --java-classpath PATH
-    bool verbose = false;                                   // --verbose
-    bool help = false;                                      // --help / -h
+    long monkey = 0;  // --monkey N: random inputs instead of a script
+    std::string monkeyReplay = "monkey-replay.txt";  // --monkey-replay FILE
+    bool invariants = false;                         // --invariants (on with --monkey)
+    bool verbose = false;                            // --verbose
+    bool help = false;                               // --help / -h
 };
 
 // Parses argv[1..argc-1]; argv[0] is skipped.

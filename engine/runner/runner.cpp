@@ -26,7 +26,9 @@
 #include "engine/platform/url_opener.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/runner/desktop_run.h"
+#include "engine/runner/frame_checks.h"
 #include "engine/runner/headless_run.h"
+#include "engine/runner/monkey.h"
 #include "engine/runner/options.h"
 #include "engine/runner/script.h"
 #include "engine/runner/window.h"
@@ -115,7 +117,12 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         return 0;
     }
     setLogVerbose(options.verbose);
-    const bool headless = options.headless || !options.scriptFile.empty();
+    if (options.monkey > 0 && !options.scriptFile.empty()) {
+        fail("--monkey: cannot be combined with --script (the monkey makes up its own input)");
+        fail("see --help for the options");
+        return 2;
+    }
+    const bool headless = options.headless || !options.scriptFile.empty() || options.monkey > 0;
     if (!headless && !hasDisplay()) {
         fail(
             "there is no display to open the game window on; use --headless (with --script) to run "
@@ -224,8 +231,16 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     }
 
     Outcome outcome;
-    if (headless) {
-        outcome = runHeadless(options, std::move(script));
+    if (options.monkey > 0) {
+        outcome = runMonkey(options, {.avoid = hooks.monkeyAvoid, .check = hooks.checkFrame});
+    } else if (headless) {
+        ScriptPlayer::FrameCheck check;
+        if (options.invariants) {
+            check = [checks = FrameChecks(hooks.checkFrame)](bool background) mutable {
+                return checks.check(background);
+            };
+        }
+        outcome = runHeadless(options, std::move(script), std::move(check));
     } else {
         outcome = runDesktop(window);
     }

@@ -14,6 +14,10 @@
 // unless the trace itself could not be written. Main thread only.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/core/engine.h"
 
 namespace engine {
@@ -35,6 +39,11 @@ struct RunnerHooks {
     // The game's leaving steps for the running scene, run before --start builds its scene and
     // switches to it, as the game's own switches do (listeners removed, the touch lock set).
     void (*leaveScene)() = nullptr;
+    // The game's own invariants, checked after every frame with --invariants or --monkey (after
+    // the engine's, frame_checks.h): a message says what broke.
+    std::optional<std::string> (*checkFrame)() = nullptr;
+    // Names of nodes the monkey never touches (a button that ends the game).
+    std::vector<std::string> monkeyAvoid = {};
 };
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks);

@@ -285,6 +285,13 @@ bool GamePlaySceneCashierItems::isLive(int c, int s) const {
     return keyStep_[c - 1][static_cast<std::size_t>(keyIndex_[c - 1][s - 1])];
 }
 
+Node* GamePlaySceneCashierItems::pressShows(int c, int s) const {
+    const CashierStep& step = steps(c)[static_cast<std::size_t>(s - 1)];
+    if (step.isItem()) return nullptr;
+    if (step.isTotal()) return totals_[static_cast<std::size_t>(c - 1)];
+    return stepSymbols_[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(s - 1)];
+}
+
 void GamePlaySceneCashierItems::setFlag(int c, int s, bool up) {
     const CashierStep& step = steps(c)[static_cast<std::size_t>(s - 1)];
     if (step.isItem()) {

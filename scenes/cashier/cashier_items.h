@@ -88,6 +88,9 @@ public:
     bool isHeld(int c, int k) const { return held_[c - 1][k - 1]; }
     // The flag of step `s` (from 1) of customer c's table: an item's enabled flag or a key step's.
     bool isLive(int c, int s) const;
+    // What a press of step s of customer c shows: its symbol on the till's display, or for the
+    // total key the customer's total; null for an item step.
+    engine::Node* pressShows(int c, int s) const;
     engine::Node* layoutRoot() const { return root_; }
     engine::Timeline* timeline() const { return timeline_; }
     engine::Timeline* calculatorTimeline() const { return calcTimeline_; }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_delegate.h"
+#include "app/game_checks.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/director.h"
@@ -692,3 +693,42 @@ TEST_F(CashierTest, HomeWithNowhereToGoLeavesTheCounterWorking) {
 }
 
 }  // namespace
+
+// ---- the monkey's rule for the counter ----
+
+// A key reacts only while live: a press of a live key passes the frame check; what a key that is
+// not live would show, shown, is caught and named.
+TEST_F(CashierTest, TheFrameCheckCatchesAKeyThatReactsWhileNotLive) {
+    open();
+    EXPECT_EQ(checkGameFrame(), std::nullopt);
+    // Customer 1 up to its first key step, checked after every frame on the way.
+    const auto& steps = Cashier::steps(1);
+    int key = 0;
+    while (steps[key].isItem()) ++key;
+    for (int s = 1; s <= key + 1; ++s) {
+        while (!counter()->isLive(1, s) && now() < 60) {
+            frames(1);
+            ASSERT_EQ(checkGameFrame(), std::nullopt) << "customer 1 step " << s;
+        }
+        const CashierStep& step = steps[s - 1];
+        step.isItem() ? dragOn(1, step.item) : press(step.key);
+        frames(1);
+        ASSERT_EQ(checkGameFrame(), std::nullopt) << "customer 1 step " << s;
+    }
+    ASSERT_TRUE(counter()->pressShows(1, key + 1)->isVisible());
+
+    // The second customer's first key step is far from live; its symbol appearing is a reaction
+    // it must not have.
+    const auto& second = Cashier::steps(2);
+    int later = 1;
+    while (second[later - 1].isItem()) ++later;
+    ASSERT_FALSE(counter()->isLive(2, later));
+    ASSERT_NE(counter()->pressShows(2, later), nullptr);
+    ASSERT_FALSE(counter()->pressShows(2, later)->isVisible());
+    EXPECT_EQ(checkGameFrame(), std::nullopt);
+    counter()->pressShows(2, later)->setVisible(true);
+    const auto problem = checkGameFrame();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find("customer 2's step " + std::to_string(later)), std::string::npos)
+        << *problem;
+}
