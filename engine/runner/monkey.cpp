@@ -338,27 +338,29 @@ private:
         survey();
         const std::vector<std::string> lines = makeInput(kind);
         kind_ = kind;
-        firstLine_ = line_ + 2;  // after the comment
         std::fprintf(replay_, "# input %ld: %s\n", input_, kind.c_str());
         ++line_;
-        for (const std::string& text : lines) std::fprintf(replay_, "%s\n", text.c_str());
-        std::fflush(replay_);
-        lastLine_ = line_ + static_cast<int>(lines.size());
-        setDeathNote();
+        firstLine_ = line_ + 1;
 
-        for (const std::string& text : lines) {
+        // Each line is written, flushed and named in the death note just before it runs, so the
+        // file always ends with the line that was running.
+        for (std::string text : lines) {
             ++line_;
-            auto parsed = parseScript(text, options_.monkeyReplay);
-            if (auto* err = std::get_if<ParseError>(&parsed)) {
-                // Only a fault of the monkey itself could make a line it wrote unreadable.
-                printError("monkey: " + err->message);
-                player_.execute({.kind = ScriptCommand::Kind::quit});
-                return;
+            auto command = parseLine(text);
+            if (!command) return;
+            // A finger comes down only where no avoided node is now: the dialog that holds one
+            // slides in, so where it was when the input was made says nothing.
+            if (beginsTouch(*command) && !allowed({command->x, command->y})) {
+                text = "wait 0.1";
+                command = parseLine(text);
+                if (!command) return;
             }
-            for (ScriptCommand command : std::get<Script>(parsed).commands) {
-                command.line = line_;
-                player_.execute(command);
-            }
+            std::fprintf(replay_, "%s\n", text.c_str());
+            std::fflush(replay_);
+            lastLine_ = line_;
+            setDeathNote();
+            command->line = line_;
+            player_.execute(*command);
             if (player_.outcome()) return;
         }
         const Scene* after = engine::director().runningScene();
@@ -368,6 +370,26 @@ private:
             ++inputsInScene_;
         }
         if (after) ++inputsBy_[std::string(after->className())];
+    }
+
+    // The one command of a line the monkey wrote; null (and the run stopped) if it cannot be
+    // read, which only a fault of the monkey itself could cause.
+    std::optional<ScriptCommand> parseLine(const std::string& text) {
+        auto parsed = parseScript(text, options_.monkeyReplay);
+        auto* script = std::get_if<Script>(&parsed);
+        if (!script || script->commands.size() != 1) {
+            auto* err = std::get_if<ParseError>(&parsed);
+            printError("monkey: cannot read its own line '" + text + "'" +
+                       (err ? ": " + err->message : std::string()));
+            player_.execute({.kind = ScriptCommand::Kind::quit});
+            return std::nullopt;
+        }
+        return script->commands.front();
+    }
+
+    static bool beginsTouch(const ScriptCommand& c) {
+        using K = ScriptCommand::Kind;
+        return c.kind == K::down || c.kind == K::tap || c.kind == K::drag;
     }
 
     std::string where() const {
