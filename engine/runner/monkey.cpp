@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -250,12 +251,13 @@ private:
         // Weights; the Back key grows more likely the longer the run stays in one scene, so that
         // a scene with many targets does not hold the monkey for good.
         const double restless = std::min(20.0, inputsInScene_ / 25.0);
-        const double weights[] = {30, 6, 18, 4, 5, 6, 3 + restless, 2, 16, 4};
+        const double weights[] = {30, 6, 18, 4, 5, 6, 3 + restless, 2, 16, 4, 2};
         double total = 0;
         for (double w : weights) total += w;
         double roll = unit() * total;
         int choice = 0;
-        while (choice < 9 && roll >= weights[choice]) roll -= weights[choice++];
+        constexpr int kLast = static_cast<int>(std::size(weights)) - 1;
+        while (choice < kLast && roll >= weights[choice]) roll -= weights[choice++];
 
         std::vector<std::string> lines;
         const auto a = pick(choice == 1);
@@ -323,9 +325,23 @@ private:
                 kind = "pause";
                 lines.push_back("wait " + tenths(1 + below(40)));
                 break;
-            default: {
+            case 9:
                 kind = "quick taps";
                 for (int i = 2 + below(4); i > 0; --i) lines.push_back("tap " + point(*a));
+                break;
+            default: {
+                // What a platform may still send: a touch beside the screen (a finger on the
+                // edge of the glass), or the end of a finger the game never saw come down.
+                kind = "odd touch";
+                const Vec2 off{between(-60, 1020),
+                               below(2) == 0 ? between(-60, -1) : between(641, 700)};
+                const char* lone[] = {"move ", "up ", "cancel "};
+                if (below(2) == 0) {
+                    lines.push_back("tap " + point(off));
+                } else {
+                    lines.push_back(lone[below(3)] + point(*a) + " " +
+                                    std::to_string(2 + below(8)));
+                }
                 break;
             }
         }
