@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "engine/platform/strict_read_vfs.h"
+
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -87,8 +89,11 @@ fs::path asideName(const std::string& file) {
 std::vector<Row> readableRows(const std::string& file) {
     sqlite3* db = nullptr;
     std::map<std::string, Row> rows;
+    // Through the strict layer: the bytes a cut took away are a read error that ends the scan,
+    // never zeros carried as part of a value.
     int rc = sqlite3_open_v2(immutableUri(file).c_str(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                             strictReadVfs());
     if (rc == SQLITE_OK) {
         // A b-tree is walked from one end: damage in the middle stops the forward scan, and the
         // backward one reaches the rows behind it.

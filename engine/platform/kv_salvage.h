@@ -6,7 +6,8 @@
 //
 // readableRows never writes to the file or its journal (it opens it immutable, read-only) and
 // never fails: a file with nothing readable gives no rows. Rows whose type or value is not one the
-// store writes are left out. Main thread, like the store itself.
+// store writes are left out, and so are rows that lay, wholly or in part, in what a cut took away
+// (strict_read_vfs.h). Main thread, like the store itself.
 #pragma once
 
 #include <cstdint>

@@ -68,6 +68,32 @@ std::string folderUnwritable(const std::string& file) {
     return std::strerror(errno);
 }
 
+// The one number a pragma answers, or -1.
+sqlite3_int64 pragmaNumber(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_int64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        n = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+// Why the file at `path` is shorter than the pages of the database in it, or "" when it is not.
+// SQLite reads the bytes past the end of a file as zeros, so a store cut inside a page (a copy
+// that stopped, a disk that filled) passes the integrity check whenever the page's own structure
+// is still whole, and a value that lay across the cut would be read with zeros for its end.
+std::string cutShort(sqlite3* db, const std::string& path) {
+    const sqlite3_int64 pageSize = pragmaNumber(db, "PRAGMA page_size");
+    const sqlite3_int64 pages = pragmaNumber(db, "PRAGMA page_count");
+    std::error_code ec;
+    const auto size = static_cast<sqlite3_int64>(std::filesystem::file_size(path, ec));
+    if (ec || pageSize <= 0 || pages <= 0 || size >= pages * pageSize) return "";
+    return "the file ends after " + std::to_string(size) + " bytes, inside its " +
+           std::to_string(pages) + " pages of " + std::to_string(pageSize) + " bytes";
+}
+
 }  // namespace
 
 KeyValueStore::KeyValueStore() {
@@ -219,6 +245,12 @@ KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::st
         }
     } else {
         return fail(rc);
+    }
+
+    // After the check, which has rolled back what a killed write left in a hot journal.
+    if (path != ":memory:") {
+        why = cutShort(db_, path);
+        if (!why.empty()) return OpenResult::NotAStore;
     }
 
     rc = sqlite3_exec(db_, kPragmas, nullptr, nullptr, nullptr);

@@ -20,8 +20,9 @@
 // - the folder takes no new file (read-only): a store file already there is read, writes are
 //   logged; with no file there, reads return defaults;
 // - the file is not a readable database of ours (garbage, damaged pages, another program's
-//   table): the rows a plain scan still reads are carried into a fresh store that takes its place,
-//   and the file is renamed to `<file>.corrupt-<unix-time>` (never deleted);
+//   table, a file shorter than its pages): the rows a plain scan still reads whole are carried
+//   into a fresh store that takes its place, and the file is renamed to
+//   `<file>.corrupt-<unix-time>` (never deleted);
 // - no store can be made at the path (missing folder, a folder in the way): as when locked.
 // open() returns true only when writes reach the file. A statement that meets a lock later waits
 // `busyTimeoutMs`, then fails with a log line. Nothing here throws or crashes on bad input.

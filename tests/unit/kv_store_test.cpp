@@ -547,9 +547,10 @@ TEST_F(KeyValueStoreTest, LockedAtOpenIsRetriedThenReportedOnce) {
     expectMissing(store_, "name");
 }
 
-// `count` keys whose values tell them apart, in the store's own table (one transaction: a
-// write at a time would take seconds of fsyncs).
-std::vector<std::pair<std::string, std::string>> fillStore(const std::string& file, int count) {
+// `count` keys whose values tell them apart, `length` bytes and more each, in the store's own table
+// (one transaction: a write at a time would take seconds of fsyncs).
+std::vector<std::pair<std::string, std::string>> fillStore(const std::string& file, int count,
+                                                           size_t length = 150) {
     {
         KeyValueStore s;
         EXPECT_TRUE(s.open(file));
@@ -564,7 +565,7 @@ std::vector<std::pair<std::string, std::string>> fillStore(const std::string& fi
     for (int i = 0; i < count; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "key%04d", i);
-        rows.emplace_back(key, std::to_string(i) + ":" + std::string(150, 'a' + i % 26));
+        rows.emplace_back(key, std::to_string(i) + ":" + std::string(length, 'a' + i % 26));
         sqlite3_bind_text(insert, 1, rows.back().first.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, rows.back().second.c_str(), -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
@@ -576,26 +577,42 @@ std::vector<std::pair<std::string, std::string>> fillStore(const std::string& fi
     return rows;
 }
 
-// Pages of a store overwritten with garbage: the rows a scan can still read arrive in the fresh
-// store with their values, the rest are gone, and the damaged file is kept as it was.
+// Pages of a store overwritten with garbage, or the file cut short: the rows a scan can still read
+// arrive in the fresh store with their values, the rest are gone, and the damaged file is kept as
+// it was. A cut must not carry the bytes it took away as zeros (SQLite reads past the end as
+// zeros): a value cut in two, on its page or on the overflow page of a long value, is gone.
 TEST_F(KeyValueStoreTest, CarriesTheReadableRowsOfADamagedStore) {
     struct Damage {
         const char* name;
-        double from;  // the garbage starts here, as a share of the file's pages after the first
+        bool cut;     // the file ends at `from`; otherwise garbage from there on for `pages`
+        double from;  // a share of the file's pages after the first (pages < 0: from the end)
         int pages;
+        int keys;
+        size_t length;   // of each value
+        double minKept;  // the share of keys that must arrive
     };
-    const Damage cases[] = {{"the last pages", 1.0, -3}, {"pages in the middle", 0.5, 2}};
+    const Damage cases[] = {
+        {"garbage in the last pages", false, 1.0, -3, 400, 150, 0.75},
+        {"garbage in pages in the middle", false, 0.5, 2, 400, 150, 0.75},
+        {"cut inside the last page", true, 1.0, 0, 400, 150, 0.75},
+        {"cut in the middle of a page halfway through", true, 0.5, 0, 400, 150, 0.35},
+        {"cut inside the last overflow page of a long value", true, 1.0, 0, 60, 3000, 0.75},
+    };
     for (const auto& damage : cases) {
         SCOPED_TRACE(damage.name);
         fs::remove(file_);
-        auto rows = fillStore(file_, 400);
+        auto rows = fillStore(file_, damage.keys, damage.length);
         std::string bytes = readBytes(file_);
         const size_t page = 4096, pages = bytes.size() / page;
         ASSERT_GT(pages, 10u);
-        size_t first = damage.pages < 0 ? pages + damage.pages
-                                        : 1 + static_cast<size_t>(damage.from * (pages - 1));
-        size_t count = static_cast<size_t>(damage.pages < 0 ? -damage.pages : damage.pages);
-        bytes.replace(first * page, count * page, garbage(count * page, 7));
+        if (damage.cut) {
+            bytes.resize((1 + static_cast<size_t>(damage.from * (pages - 1))) * page - page / 2);
+        } else {
+            size_t first = damage.pages < 0 ? pages + damage.pages
+                                            : 1 + static_cast<size_t>(damage.from * (pages - 1));
+            size_t count = static_cast<size_t>(damage.pages < 0 ? -damage.pages : damage.pages);
+            bytes.replace(first * page, count * page, garbage(count * page, 7));
+        }
         writeBytes(file_, bytes);
         engine::trace().clear();
 
@@ -607,7 +624,7 @@ TEST_F(KeyValueStoreTest, CarriesTheReadableRowsOfADamagedStore) {
             EXPECT_EQ(got, value) << key;
             ++kept;
         }
-        EXPECT_GE(kept, rows.size() * 3 / 4);
+        EXPECT_GE(kept, static_cast<size_t>(damage.minKept * static_cast<double>(rows.size())));
         EXPECT_LT(kept, rows.size());
         auto names = others();
         ASSERT_EQ(names.size(), 1u);
