@@ -8,7 +8,7 @@
 // than the trace shows, never one less. Runs are deterministic, so the write that was in flight is
 // the one a full run traces next; its key may hold its value instead of the traced one.
 //
-// MINIMART_KILL_CUTS sets the number of cuts (default 100), MINIMART_KILL_SEED the seed of the
+// MINIMART_KILL_CUTS sets the number of cuts (default 200), MINIMART_KILL_SEED the seed of the
 // kill moments (default: random, printed).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -153,7 +153,7 @@ struct Tally {
 };
 
 TEST_F(StoreKillTest, EveryTracedWriteIsInTheStoreAfterAKill) {
-    const int wantCuts = envInt("MINIMART_KILL_CUTS", 100);
+    const int wantCuts = envInt("MINIMART_KILL_CUTS", 200);
     const unsigned seed = static_cast<unsigned>(
         envInt("MINIMART_KILL_SEED", static_cast<int>(std::random_device{}())));
     std::printf("kill moments from seed %u (MINIMART_KILL_SEED)\n", seed);
