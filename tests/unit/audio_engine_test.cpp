@@ -4,13 +4,16 @@
 #include <SDL_mixer.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -330,6 +333,66 @@ TEST_F(AudioDeviceTest, UndecodableFileIsTracedPlaysNothingAndIsLoggedOnce) {
     EXPECT_EQ(engine::trace().events("music").size(), 1u);
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("noise.mp3"), std::string::npos);
+}
+
+// Every sound of the game as the desktop meets it, whole, cut to half its length and replaced by
+// garbage of its length: the whole file plays; a damaged one plays what it still holds or is
+// logged once, naming it, and plays nothing; nothing crashes. (Headless runs decode no sound,
+// so the asset fault runs of tests/e2e/asset_faults.sh cannot see these.)
+TEST_F(AudioDeviceTest, EveryGameSoundWholeCutOrGarbage) {
+    std::vector<fs::path> sounds;
+    for (const auto& entry : fs::recursive_directory_iterator(MINIMART_ASSETS_DIR "/sounds")) {
+        if (entry.is_regular_file()) sounds.push_back(entry.path());
+    }
+    ASSERT_GT(sounds.size(), 20u);
+    std::sort(sounds.begin(), sounds.end());
+    unsigned seed = 1;
+    int cutPlayed = 0, garbagePlayed = 0;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        std::ifstream in(sounds[i], std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<char> noise(bytes.size());
+        for (auto& c : noise) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<char>(seed >> 16);
+        }
+        struct Variant {
+            const char* kind;
+            std::vector<char> bytes;
+            int* played;
+        };
+        const Variant variants[] = {
+            {"whole", bytes, nullptr},
+            {"cut", std::vector<char>(bytes.begin(), bytes.begin() + bytes.size() / 2), &cutPlayed},
+            {"garbage", noise, &garbagePlayed},
+        };
+        for (const auto& v : variants) {
+            const std::string name = std::string(v.kind) + std::to_string(i) + ".mp3";
+            SCOPED_TRACE(sounds[i].string() + ", " + v.kind);
+            write(name, v.bytes);
+            engine::trace().clear();
+            const int id = audio.playEffect(name);
+            audio.playBackgroundMusic(name, false);
+            const bool music = audio.isBackgroundMusicPlaying();
+            audio.stopAllEffects();
+            audio.stopBackgroundMusic();
+            const auto lines = logs();
+            if (v.played == nullptr) {
+                EXPECT_GE(id, 0);
+                EXPECT_TRUE(lines.empty()) << lines[0];
+                continue;
+            }
+            if (id >= 0 && music) {
+                ++*v.played;
+                EXPECT_TRUE(lines.empty()) << lines[0];
+            } else {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
+            }
+        }
+    }
+    std::printf("%zu sounds: %d cut ones and %d garbage ones still played\n", sounds.size(),
+                cutPlayed, garbagePlayed);
 }
 
 TEST(AudioNoDevice, FallsBackToSilentWithOneLogLine) {
