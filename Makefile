@@ -90,6 +90,24 @@ fuzz-targets:
 $(addprefix fuzz-,$(FUZZ_KINDS)): fuzz-%: fuzz-build
 	tests/fuzz/run.sh build/fuzz $* -max_total_time=$(FUZZ_SECONDS) -max_len=16384
 
+# The fault runs in full (docs/faults.md): every asset file missing, cut and garbage in turn, and
+# FAULT_CUTS kills of the store, in the release build and then the sanitizer build (make test runs
+# a sample of the assets and 200 kills).
+FAULT_CUTS ?= 1000
+FAULT_JOBS ?= 8
+.PHONY: faults
+
+faults:
+	@scripts/install-deps test
+	cmake --preset release-tests >/dev/null
+	cmake --build --preset release-tests -j $(JOBS)
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+	tests/e2e/asset_faults.sh build/release-tests/minimart . --all --jobs $(FAULT_JOBS)
+	tests/e2e/asset_faults.sh build/debug/minimart . --all --jobs $(FAULT_JOBS)
+	MINIMART_KILL_CUTS=$(FAULT_CUTS) build/release-tests/store_kill_test
+	MINIMART_KILL_CUTS=$(FAULT_CUTS) build/debug/store_kill_test
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
