@@ -123,4 +123,19 @@ fs::path moveAside(const std::string& file, std::string& why) {
     return aside;
 }
 
+bool moveBack(const fs::path& aside, const std::string& file, std::string& why) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file + suffix, ec);
+    fs::rename(aside, file, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        fs::path side = aside.string() + suffix;
+        if (fs::exists(side, ec)) fs::rename(side, file + suffix, ec);
+    }
+    return true;
+}
+
 }  // namespace engine::kv

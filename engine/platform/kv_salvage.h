@@ -33,4 +33,9 @@ std::vector<Row> readableRows(const std::string& file);
 // empty path with the reason in `why` when the file itself could not be renamed.
 std::filesystem::path moveAside(const std::string& file, std::string& why);
 
+// Undoes moveAside: removes what was made at `file` since (a fresh store and its journal) and
+// renames `aside` and its journal files back. False, with the reason in `why`, when `aside` could
+// not be renamed back.
+bool moveBack(const std::filesystem::path& aside, const std::string& file, std::string& why);
+
 }  // namespace engine::kv

@@ -156,18 +156,28 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
             name(), why.c_str(), moveWhy.c_str());
         return false;
     }
+    // A fresh store that cannot be made, or cannot take the keys still readable (a full disk),
+    // would leave those keys in a file set aside that no launch reads again: the damaged file
+    // goes back in its place instead, for a launch with room to carry them.
+    auto giveBack = [&](const std::string& what, const std::string& reason) {
+        detach();
+        std::string backWhy;
+        if (kv::moveBack(aside, file_, backWhy)) {
+            log("key-value store %s is not a readable database (%s), and %s (%s); left it in "
+                "place for the next launch; no key can be read or kept this run",
+                name(), why.c_str(), what.c_str(), reason.c_str());
+        } else {
+            log("key-value store %s is not a readable database (%s); kept it as %s, but %s (%s) "
+                "and it cannot be put back (%s); no key can be read or kept this run",
+                name(), why.c_str(), aside.c_str(), what.c_str(), reason.c_str(), backWhy.c_str());
+        }
+        return false;
+    };
     std::string freshWhy;
     if (attach(file_, freshWhy) != OpenResult::Ok) {
-        detach();
-        log("key-value store %s is not a readable database (%s); kept it as %s, but a fresh store "
-            "cannot be made (%s); no key can be read or kept this run",
-            name(), why.c_str(), aside.c_str(), freshWhy.c_str());
-        return false;
+        return giveBack("a fresh store cannot be made", freshWhy);
     }
-    // One transaction: the carried keys arrive together or not at all (the file set aside still
-    // holds them).
-    size_t carried = 0;
-    std::string carryWhy;
+    // One transaction: the carried keys arrive together or not at all.
     if (!rows.empty()) {
         bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         for (const auto& row : rows) {
@@ -178,22 +188,17 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
             ok = step(row.key, type, row.number, type == Type::String ? &row.text : nullptr);
         }
         if (ok) ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (ok) {
-            carried = rows.size();
-        } else {
-            carryWhy = sqlite3_errmsg(db_);
+        if (!ok) {
+            const std::string carryWhy = sqlite3_errmsg(db_);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return giveBack("the " + std::to_string(rows.size()) +
+                                " keys still readable cannot be carried into a fresh store",
+                            carryWhy);
         }
     }
-    if (carryWhy.empty()) {
-        log("key-value store %s is not a readable database (%s); kept it as %s and started a "
-            "fresh store with the %zu keys still readable",
-            name(), why.c_str(), aside.c_str(), carried);
-    } else {
-        log("key-value store %s is not a readable database (%s); kept it as %s and started a "
-            "fresh store, but the %zu keys still readable could not be carried into it (%s)",
-            name(), why.c_str(), aside.c_str(), rows.size(), carryWhy.c_str());
-    }
+    log("key-value store %s is not a readable database (%s); kept it as %s and started a "
+        "fresh store with the %zu keys still readable",
+        name(), why.c_str(), aside.c_str(), rows.size());
     return true;
 }
 

@@ -22,7 +22,8 @@
 // - the file is not a readable database of ours (garbage, damaged pages, another program's
 //   table, a file shorter than its pages): the rows a plain scan still reads whole are carried
 //   into a fresh store that takes its place, and the file is renamed to
-//   `<file>.corrupt-<unix-time>` (never deleted);
+//   `<file>.corrupt-<unix-time>` (never deleted); when no fresh store can be made or take those
+//   rows (a full disk), the file stays where it was for a later launch and nothing is kept;
 // - no store can be made at the path (missing folder, a folder in the way): as when locked.
 // open() returns true only when writes reach the file. A statement that meets a lock later waits
 // `busyTimeoutMs`, then fails with a log line. Nothing here throws or crashes on bad input.
@@ -85,7 +86,8 @@ private:
 
     // Opens `path` (":memory:" for memory) into db_ with its statements; error text in `why`.
     OpenResult attach(const std::string& path, std::string& why);
-    // Sets the damaged file_ aside and starts a fresh store there with the rows still readable.
+    // Sets the damaged file_ aside and starts a fresh store there with the rows still readable;
+    // puts it back when that cannot be done.
     bool replaceDamaged(const std::string& why);
     void detach();
     void useMemory();

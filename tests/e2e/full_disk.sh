@@ -240,5 +240,33 @@ check "store: the next launch opens the store whole" hasNot "$work/store3.jsonl"
 check "store: nothing set aside, no journal left" test -z "$(find "$data" -name '*.corrupt*' -o -name '*-journal')"
 check "store: the sound switch stored before the full disk holds" has "$work/store3.jsonl" '"ev":"music_volume","volume":0.0'
 
+# ---- a damaged store on a full disk ----
+# No fresh store fits: the damaged file stays in its place, and the next launch with room carries
+# the keys it still holds.
+disk=$work/damaged
+small_disk "$disk" || exit 1
+data=$disk/data
+sets=()
+for i in $(seq 10 49); do sets+=(--set "key$i=$(printf 'v%.0s' $(seq 1 300))"); done
+"$bin" --script "$work/store1.txt" --data-dir "$data" "${sets[@]}" 2>/dev/null
+check "damaged store: the first run ends normally" test $? -eq 0
+size=$(stat -c %s "$data/store.sqlite")
+head -c $((size - 1000)) "$data/store.sqlite" > "$work/cut.sqlite"  # cut inside its last page
+cp "$work/cut.sqlite" "$data/store.sqlite"
+fill "$disk"
+"$bin" --script "$work/store3.txt" --data-dir "$data" --trace "$work/damaged1.jsonl" 2>/dev/null
+check "damaged store on a full disk: the run ends normally" test $? -eq 0
+check "damaged store on a full disk: the file is left in place, and the log says so" \
+    has "$work/damaged1.jsonl" "left it in place for the next launch"
+check "damaged store on a full disk: the file is as it was" cmp -s "$work/cut.sqlite" "$data/store.sqlite"
+check "damaged store on a full disk: nothing set aside" test -z "$(find "$data" -name '*.corrupt*')"
+rm -f "$disk/filler"
+"$bin" --script "$work/store3.txt" --data-dir "$data" --trace "$work/damaged2.jsonl" 2>/dev/null
+check "damaged store, then room: the run ends normally" test $? -eq 0
+check "damaged store, then room: the file is set aside" test -n "$(find "$data" -name '*.corrupt*')"
+store_rows "$data/store.sqlite" > "$work/carried"
+check "damaged store, then room: the keys it held are carried" \
+    sh -c "grep -qx 'a|int|1' '$work/carried' && grep -qx 'b|string|hello' '$work/carried'"
+
 echo "full disk: $failures failed"
 test $failures -eq 0

@@ -26,6 +26,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -644,6 +645,48 @@ TEST_F(KeyValueStoreTest, CarriesTheReadableRowsOfADamagedStore) {
         EXPECT_EQ(store_.getString(rows[0].first, kNoString), rows[0].second);
         store_.close();
         fs::remove(dir_ / names[0]);
+    }
+}
+
+// A damaged store met on a full disk: no fresh store can be made, or it cannot take the keys
+// still readable. The damaged file stays in its place byte for byte, so that a launch with room
+// carries them, and this run keeps nothing (one log line for the open, one for each write).
+TEST_F(KeyValueStoreTest, ADamagedStoreOnAFullDiskIsLeftForALaterLaunch) {
+    struct Room {
+        const char* name;
+        size_t bytes;  // the largest file the disk takes
+    };
+    const Room rooms[] = {{"no room for a fresh store", 0}, {"no room for the keys", 8192}};
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.name);
+        fs::remove(file_);
+        auto rows = fillStore(file_, 400);
+        std::string bytes = readBytes(file_);
+        bytes.resize(bytes.size() - 2048);  // cut inside its last page
+        writeBytes(file_, bytes);
+        engine::trace().clear();
+        {
+            testsupport::FileSizeLimit full(room.bytes);
+            EXPECT_FALSE(store_.open(file_));
+            store_.setString("later", "x");
+        }
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find("left it in place for the next launch"), std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[1].find("\"later\" not stored"), std::string::npos) << lines[1];
+        EXPECT_TRUE(engine::trace().events("store").empty());
+        store_.close();
+        EXPECT_EQ(readBytes(file_), bytes);
+        EXPECT_TRUE(others().empty());
+
+        // With room, the next open carries the keys still readable.
+        engine::trace().clear();
+        ASSERT_TRUE(store_.open(file_));
+        EXPECT_EQ(store_.getString(rows[0].first, kNoString), rows[0].second);
+        EXPECT_EQ(others().size(), 1u);
+        store_.close();
+        for (const auto& name : others()) fs::remove(dir_ / name);
     }
 }
 
