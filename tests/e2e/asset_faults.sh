@@ -127,13 +127,13 @@ run_case() {
         why="status $status: $(tail -n 1 "$dir/err")"
     elif [ $status -eq 2 ] && ! grep -qE "^minimart: ($work/whole.txt:[0-9]+: |--assets: )" "$dir/err"; then
         why="status 2 that is not a script error: $(tail -n 1 "$dir/err")"
-    elif ! tail -n 1 "$dir/trace.jsonl" | grep -q '"ev":"exit"'; then
+    elif ! tail -n 1 "$dir/trace.jsonl" 2>/dev/null | grep -q '"ev":"exit"'; then
         why="the trace does not end with exit"
     fi
     # The log lines in the trace, and the messages on the terminal (an --assets folder refused
     # for its missing title screen layout says so there).
     local lines
-    lines=$( (grep '"ev":"log"' "$dir/trace.jsonl"; grep '^minimart: ' "$dir/err") | grep -cF -- "$base")
+    lines=$( (grep -s '"ev":"log"' "$dir/trace.jsonl"; grep '^minimart: ' "$dir/err") | grep -cF -- "$base")
     if [ -z "$why" ] && grep -qFx -- "$file" "$work/used"; then
         if [ "$damage" = missing ] || [ "${file##*.}" != mp3 -a "${file##*.}" != MP3 ]; then
             [ "$lines" -ge 1 ] || why="used, but no log line names $base"
@@ -161,9 +161,9 @@ grep '^FAIL' "$work/results"
 [ -n "${FAULTS_LIST:-}" ] && cp "$work/results" "$FAULTS_LIST"
 for damage in missing cut garbage; do
     total=$(grep -c "^.... $damage " "$work/results")
-    logged=$(grep "^.... $damage " "$work/results" | grep -vc ', 0 log lines')
+    logged=$(grep "^ok   $damage " "$work/results" | grep -vc ', 0 log lines')
     echo "     $damage: $total cases, $logged with a log line naming the file"
 done
-echo "     $(grep -c '(status 2,' "$work/results") runs ended in a script error (a node a step names is missing)"
+echo "     $(grep -c '(status 2,' "$work/results") runs ended with status 2 (a script step whose node is missing, or an assets folder refused)"
 echo "asset faults: $(wc -l < "$work/results") cases in ${elapsed} s, $failed failed"
 test "$failed" -eq 0
