@@ -48,10 +48,12 @@ trap 'exit 130' INT TERM HUP
 if "$bin" --help 2>&1 | grep -q -- '--monkey'; then
     drive=(--headless --monkey 400 --seed "$seed")
     driver="monkey, 400 inputs, seed $seed"
+    monkey=yes  # each run writes its replay file beside its trace
 else
     grep -v '^shot' "$top/docs/demo/whole-game.txt" > "$work/whole.txt"
     drive=(--script "$work/whole.txt")
     driver="the whole-game script"
+    monkey=
 fi
 
 # A copy of assets/ that shares the files: each case replaces one name in it by a file of its
@@ -65,7 +67,8 @@ copy_assets "$work/clean"
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     strace -f -qq -e trace=%file -o "$work/strace" \
     timeout 300 "$bin" "${drive[@]}" --assets "$work/clean" --data-dir "$work/clean-data" \
-    --trace "$work/clean.jsonl" >/dev/null 2>"$work/clean.err"
+    --trace "$work/clean.jsonl" ${monkey:+--monkey-replay "$work/clean-replay.txt"} \
+    >/dev/null 2>"$work/clean.err"
 status=$?
 if [ $status -ne 0 ]; then
     echo "FAIL the clean run: status $status"
@@ -115,7 +118,8 @@ run_case() {
             "$seed $file" "$size" > "$target" ;;
     esac
     timeout 300 "$bin" "${drive[@]}" --assets "$dir/assets" --data-dir "$dir/data" \
-        --trace "$dir/trace.jsonl" >/dev/null 2>"$dir/err"
+        --trace "$dir/trace.jsonl" ${monkey:+--monkey-replay "$dir/replay.txt"} \
+        >/dev/null 2>"$dir/err"
     local status=$?
     local base=${file##*/}
     local why=
@@ -147,7 +151,7 @@ run_case() {
     fi
 }
 export -f run_case copy_assets
-export work top bin seed
+export work top bin seed monkey
 export drive_words="${drive[*]}"
 
 start=$(date +%s)
