@@ -16,7 +16,6 @@
 #include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
 #include "promotion/root.h"
-#include "scenes/menu/main_menu.h"
 #include "scenes/menu/selection_controls.h"
 
 using namespace engine;
@@ -37,7 +36,6 @@ constexpr std::array<Board, 5> kBoards = {{
     {"board5", "sounds/selectionsound/4.mp3", "GamePlaySceneCashierItems"},
 }};
 
-constexpr const char* kTap = "sounds/selection.mp3";
 constexpr const char* kGreeting = "sounds/startSP.mp3";
 
 // Effects the scene carries without ever starting them, where it parks them.
@@ -160,14 +158,7 @@ bool GamePlayScenceSelectionSecond::onTouchBegan(const Touch& touch) {
         touchEffect_->resetSystem();
     }
     // Every button is tested: a point inside two of them triggers both, in this order.
-    if (home_ && home_->boundingBox().contains(p)) {
-        ads_.disableSceneTouch();
-        stopActions();
-        ads_.stopAllEffect();
-        ads_.playEffect(kTap, false);
-        engine::events().removeAll();
-        ads_.runWithInterScene(MainMenu::createScene());
-    }
+    if (home_ && home_->boundingBox().contains(p)) leaveForTitle(*this, ads_);
     // A board's box is in the space of "numbers", which the layout lays over the screen unmoved.
     for (std::size_t i = 0; i < kBoards.size(); ++i) {
         if (boards_[i] && boards_[i]->boundingBox().contains(p)) openBoard(i);

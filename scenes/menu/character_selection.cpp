@@ -16,7 +16,6 @@
 #include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
 #include "promotion/root.h"
-#include "scenes/menu/main_menu.h"
 #include "scenes/menu/selection_controls.h"
 
 using namespace engine;
@@ -119,14 +118,7 @@ bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
         touchEffect_->resetSystem();
     }
     // Every button is tested: a point inside two of them triggers both, in this order.
-    if (home_ && home_->boundingBox().contains(p)) {
-        ads_.disableSceneTouch();
-        stopActions();
-        ads_.stopAllEffect();
-        ads_.playEffect(kTap, false);
-        engine::events().removeAll();
-        ads_.runWithInterScene(MainMenu::createScene());
-    }
+    if (home_ && home_->boundingBox().contains(p)) leaveForTitle(*this, ads_);
     auto hit = [&](int i) {
         const Node* girl = characters_[i];
         return girl && girl->boundingBox().contains(p);

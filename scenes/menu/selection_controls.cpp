@@ -5,8 +5,11 @@
 #include "common/music.h"
 #include "common/scene_setup.h"
 #include "engine/content/particle_system.h"
+#include "engine/core/engine.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
+#include "engine/input/event_dispatcher.h"
+#include "scenes/menu/main_menu.h"
 
 using namespace engine;
 
@@ -24,4 +27,13 @@ SelectionControls addSelectionControls(Layer& layer, Music& music) {
     c.dressExp = scenesetup::addStopped(layer, ParticleSystem::fromFile("particles/dressExp.plist"),
                                         {510, 50}, 6);
     return c;
+}
+
+void leaveForTitle(Layer& layer, Music& music) {
+    music.disableSceneTouch();
+    layer.stopActions();
+    music.stopAllEffect();
+    music.playEffect("sounds/selection.mp3", false);
+    engine::events().removeAll();
+    music.runWithInterScene(MainMenu::createScene());
 }
