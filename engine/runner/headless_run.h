@@ -42,8 +42,6 @@ public:
     void setFrameCheck(FrameCheck check) { check_ = std::move(check); }
     // What the last frame check returned, when it ended the run.
     const std::string& broken() const { return broken_; }
-    // True between `background` and `foreground`.
-    bool inBackground() const { return background_; }
 
     // Exit status and trace reason of a run ended by a broken frame check.
     static constexpr int kBrokenStatus = 1;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -142,6 +143,43 @@ void collectAvoided(const Node& node, const std::vector<std::string>& avoid,
     }
 }
 
+// The kinds of input, how often each comes (relative weights) and whether it needs a point to
+// aim at; without one an aimed input becomes a short pause.
+enum class Input {
+    tap,
+    tapAnywhere,
+    drag,
+    dragAnywhere,
+    longPress,
+    twoFingers,
+    back,
+    background,
+    pause,
+    quickTaps,
+    oddTouch
+};
+
+struct InputRow {
+    Input input;
+    double weight;
+    const char* name;
+    bool aimed;
+};
+
+constexpr std::array<InputRow, 11> kInputs{{
+    {Input::tap, 30, "tap", true},
+    {Input::tapAnywhere, 6, "tap anywhere", true},
+    {Input::drag, 18, "drag", true},
+    {Input::dragAnywhere, 4, "drag", true},
+    {Input::longPress, 5, "long press", true},
+    {Input::twoFingers, 6, "two fingers", true},
+    {Input::back, 3, "back", false},
+    {Input::background, 2, "background", false},
+    {Input::pause, 16, "pause", false},
+    {Input::quickTaps, 4, "quick taps", true},
+    {Input::oddTouch, 2, "odd touch", true},
+}};
+
 class Monkey {
 public:
     Monkey(const Options& options, const MonkeyRules& rules)
@@ -167,13 +205,15 @@ public:
         const auto started = std::chrono::steady_clock::now();
 
         Outcome outcome{0, "monkey"};
-        if (player_.limitReached()) outcome = {0, "seconds"};
-        for (long n = 1; n <= options_.monkey && !player_.outcome() && outcome.reason == "monkey";
-             ++n) {
-            input_ = n;
-            playInput();
+        if (player_.limitReached()) {
+            outcome = {0, "seconds"};
+        } else {
+            for (long n = 1; n <= options_.monkey && !player_.outcome(); ++n) {
+                input_ = n;
+                playInput();
+            }
+            if (player_.outcome()) outcome = *player_.outcome();
         }
-        if (player_.outcome()) outcome = *player_.outcome();
 
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -248,48 +288,49 @@ private:
 
     // One input as script lines, and its kind for the replay's comment.
     std::vector<std::string> makeInput(std::string& kind) {
-        // Weights; the Back key grows more likely the longer the run stays in one scene, so that
-        // a scene with many targets does not hold the monkey for good.
+        // The Back key grows more likely the longer the run stays in one scene, so that a scene
+        // with many targets does not hold the monkey for good.
         const double restless = std::min(20.0, inputsInScene_ / 25.0);
-        const double weights[] = {30, 6, 18, 4, 5, 6, 3 + restless, 2, 16, 4, 2};
+        const auto weight = [&](const InputRow& row) {
+            return row.weight + (row.input == Input::back ? restless : 0.0);
+        };
         double total = 0;
-        for (double w : weights) total += w;
+        for (const InputRow& row : kInputs) total += weight(row);
         double roll = unit() * total;
-        int choice = 0;
-        constexpr int kLast = static_cast<int>(std::size(weights)) - 1;
-        while (choice < kLast && roll >= weights[choice]) roll -= weights[choice++];
+        std::size_t choice = 0;
+        while (choice + 1 < kInputs.size() && roll >= weight(kInputs[choice])) {
+            roll -= weight(kInputs[choice++]);
+        }
+        const InputRow& row = kInputs[choice];
+        kind = row.name;
 
         std::vector<std::string> lines;
-        const auto a = pick(choice == 1);
-        if (!a && choice != 6 && choice != 7 && choice != 8) {
+        const auto a = pick(row.input == Input::tapAnywhere);
+        if (!a && row.aimed) {
             kind = "pause";
             return {"wait 0.1"};
         }
-        switch (choice) {
-            case 0:
-            case 1:
-                kind = choice == 0 ? "tap" : "tap anywhere";
+        switch (row.input) {
+            case Input::tap:
+            case Input::tapAnywhere:
                 lines.push_back("tap " + point(*a));
                 break;
-            case 2:
-            case 3: {
-                kind = "drag";
-                const auto b = pick(choice == 3, false);
+            case Input::drag:
+            case Input::dragAnywhere: {
+                const auto b = pick(row.input == Input::dragAnywhere, false);
                 if (!b) return {"tap " + point(*a)};
                 lines.push_back("drag " + point(*a) + " " + point(*b) + " " +
                                 std::to_string(4 + below(27)));
                 break;
             }
-            case 4: {
-                kind = "long press";
+            case Input::longPress: {
                 lines.push_back("down " + point(*a));
                 lines.push_back("wait " + tenths(5 + below(21)));
                 const Vec2 b = *a + Vec2{between(-6, 6), between(-6, 6)};
-                lines.push_back((allowed(b) ? "up " + point(b) : "up " + point(*a)));
+                lines.push_back("up " + point(allowed(b) ? b : *a));
                 break;
             }
-            case 5: {
-                kind = "two fingers";
+            case Input::twoFingers: {
                 const auto b = pick(false);
                 if (!b) return {"tap " + point(*a)};
                 lines.push_back("down " + point(*a) + " 0");
@@ -311,28 +352,23 @@ private:
                 lines.push_back(firstUp ? up1 : up0);
                 break;
             }
-            case 6:
-                kind = "back";
+            case Input::back:
                 lines.push_back("key back");
                 break;
-            case 7:
-                kind = "background";
+            case Input::background:
                 lines.push_back("background");
                 lines.push_back("wait " + tenths(below(31)));
                 lines.push_back("foreground");
                 break;
-            case 8:
-                kind = "pause";
+            case Input::pause:
                 lines.push_back("wait " + tenths(1 + below(40)));
                 break;
-            case 9:
-                kind = "quick taps";
+            case Input::quickTaps:
                 for (int i = 2 + below(4); i > 0; --i) lines.push_back("tap " + point(*a));
                 break;
-            default: {
+            case Input::oddTouch: {
                 // What a platform may still send: a touch beside the screen (a finger on the
                 // edge of the glass), or the end of a finger the game never saw come down.
-                kind = "odd touch";
                 const Vec2 off{between(-60, 1020),
                                below(2) == 0 ? between(-60, -1) : between(641, 700)};
                 const char* lone[] = {"move ", "up ", "cancel "};
