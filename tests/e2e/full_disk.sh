@@ -13,6 +13,7 @@
 # (not root, a container that forbids it) the script says so and is skipped (status 77).
 #   tests/e2e/full_disk.sh BIN TOP
 set -u
+. "$(dirname "$0")/lib/feed_server.sh"
 bin=$1
 top=$2
 work=$(mktemp -d)
@@ -90,28 +91,11 @@ check "cake: the earlier picture is as it was" cmp -s "$earlier" "$disk/data/Gal
 check "cake: no part file" test -z "$(find "$disk" -name '*.part')"
 
 # ---- the promotion pictures ----
-mkdir -p "$work/www/PromoApps" "$work/www/pics"
+mkdir -p "$work/www/pics"
 for name in p0 l0 p1 l1; do head -c 24576 /dev/urandom > "$work/www/pics/$name.jpg"; done
-timeout 120 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/www" \
-    > "$work/server.log" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.05
-done
-check "the feed server listens" test -n "$port"
-[ -n "$port" ] || exit 1
-base="http://127.0.0.1:$port"
-cat > "$work/www/PromoApps/FullScreenAds.xml" <<FEED
-<ads>
-<portrait>$base/pics/p0.jpg</portrait><landscape>$base/pics/l0.jpg</landscape>
-<link>https://example.org/a</link><showAd>1</showAd>
-<portrait>$base/pics/p1.jpg</portrait><landscape>$base/pics/l1.jpg</landscape>
-<link>https://example.org/b</link><showAd>0</showAd>
-</ads>
-FEED
+serve_feed "$work/www" 120
+check "the feed server listens" test -n "${base:-}"
+[ -n "${base:-}" ] || exit 1
 cat > "$work/promo.txt" <<'SCRIPT'
 ready MainMenu
 wait-net 20

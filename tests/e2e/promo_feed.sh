@@ -4,6 +4,7 @@
 # pictures over; the pictures land in the data folder, their keys in the trace; the same script on
 # fresh data gives the same trace twice.
 set -u
+. "$(dirname "$0")/lib/feed_server.sh"
 bin=$1
 work=$(mktemp -d)
 server_pid=
@@ -20,29 +21,12 @@ check() {  # check NAME CONDITION...
 }
 count() { grep -c -- "$2" "$1"; }
 
-# The server's files: the banner feed and its four pictures.
-mkdir -p "$work/www/PromoApps" "$work/www/pics"
+# The server's files: its four pictures (the feed names them).
+mkdir -p "$work/www/pics"
 for name in p0 l0 p1 l1; do printf 'picture %s' "$name" > "$work/www/pics/$name.jpg"; done
-timeout 60 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/www" \
-    > "$work/server.log" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.05
-done
-check "the feed server listens" test -n "$port"
-[ -n "$port" ] || exit 1
-base="http://127.0.0.1:$port"
-cat > "$work/www/PromoApps/FullScreenAds.xml" <<FEED
-<ads>
-<portrait id="0">$base/pics/p0.jpg</portrait><landscape>$base/pics/l0.jpg</landscape>
-<link>https://example.org/a</link><showAd>1</showAd>
-<portrait id="1">$base/pics/p1.jpg</portrait><landscape>$base/pics/l1.jpg</landscape>
-<link>https://example.org/b</link><showAd>0</showAd>
-</ads>
-FEED
+serve_feed "$work/www" 60
+check "the feed server listens" test -n "${base:-}"
+[ -n "${base:-}" ] || exit 1
 
 cat > "$work/play.txt" <<'SCRIPT'
 ready MainMenu
