@@ -34,6 +34,15 @@ protected:
         EXPECT_TRUE(shop()->isHeld(1));
         return c;
     }
+    // Item 1 picked up and let go 60 units below its place on the shelf, clear of the cart, so
+    // that it glides home; returns the moment it was let go.
+    double letGoFirstShortOfTheCart() {
+        pickUpFirst();
+        const Vec2 away = data().items[0].start + Vec2{0, -60};
+        touch(TouchPhase::moved, away);
+        up(away);
+        return now();
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Shopping, ShoppingEveryShop, ::testing::ValuesIn(allShops()), shopName);
@@ -217,14 +226,10 @@ TEST_P(ShoppingEveryShop, LetGoOutsideTheCartGlidesHomeAndBlinksAgain) {
 // Taken again while it glides home, the item is the finger's, during the rest of the glide and
 // once the glide's end has restarted its blink; and it still drops on the cart.
 TEST_P(ShoppingEveryShop, AnItemTakenAgainWhileGlidingHomeFollowsTheFinger) {
-    pickUpFirst();
+    const double released = letGoFirstShortOfTheCart();
     ShoppingScene* scene = shop();
     ASSERT_NE(scene, nullptr);
     const Vec2 start = data().items[0].start;
-    const Vec2 away = start + Vec2{0, -60};
-    touch(TouchPhase::moved, away);
-    up(away);
-    const double released = now();
 
     runUntil(released + 0.25);
     const Vec2 gliding = centreOf("btn1");
@@ -259,14 +264,10 @@ TEST_P(ShoppingEveryShop, AnItemTakenAgainWhileGlidingHomeFollowsTheFinger) {
 // Taken again while gliding home and dropped before the glide ends: the glide's end restarts no
 // blink (the item is in the cart), and item 2's turn comes on time.
 TEST_P(ShoppingEveryShop, AnItemDroppedWhileGlidingHomeStaysInTheCart) {
-    pickUpFirst();
+    const double released = letGoFirstShortOfTheCart();
     ShoppingScene* scene = shop();
     ASSERT_NE(scene, nullptr);
     const Vec2 start = data().items[0].start;
-    const Vec2 away = start + Vec2{0, -60};
-    touch(TouchPhase::moved, away);
-    up(away);
-    const double released = now();
     runUntil(released + 0.2);
     down(centreOf("btn1"));
     ASSERT_TRUE(scene->isHeld(1));
