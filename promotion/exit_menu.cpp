@@ -109,6 +109,14 @@ void exitMenu::close() {
     if (menu_) menu_->setEnabled(true);
 }
 
+void exitMenu::onExit() {
+    if (open_) {
+        open_ = false;
+        engine::store().setBool(keys::exitVisible, false);
+    }
+    Layer::onExit();
+}
+
 bool exitMenu::onTouchBegan(const Touch& touch) {
     if (!text_) return false;
     // The closed pose keeps both buttons far out of reach: the tests need no open flag.

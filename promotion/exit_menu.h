@@ -11,7 +11,8 @@
 // 0 at once: no other listener hears of that touch. Otherwise its touch handler never claims a
 // touch, so touches also reach the scene below. Its Back-key listener has a fixed priority, so it
 // goes when the scene removes every listener before it switches; both listeners also go with the
-// dialog, so none outlives it (a scene replaced without the leaving steps). Missing layout nodes
+// dialog, so none outlives it (a scene replaced without the leaving steps). A dialog still open
+// when its scene goes stores "exitVisible" false as it goes. Missing layout nodes
 // leave their button without effect. Main thread only.
 #pragma once
 
@@ -40,6 +41,9 @@ public:
     static exitMenu* addOnTop(engine::Node& layer);
 
     std::string_view className() const override { return "exitMenu"; }
+    // Left open with its scene (a tap beside it started an activity): the store no longer says
+    // that a dialog is showing. The touch lock is the new scene's to set.
+    void onExit() override;
 
     // The dialog's content: the Back-key listener, the dimming overlay and the panel.
     void loadDefault();

@@ -168,7 +168,7 @@ bool GamePlaySceneCashierItems::init() {
 
     for (int c = 1; c <= kCustomers; ++c) {
         enabled_[c - 1].fill(false);
-        held_[c - 1].fill(false);
+        held_[c - 1].fill(std::nullopt);
         auto& index = keyIndex_[c - 1];
         index.clear();
         int keys = 0;
@@ -326,7 +326,7 @@ bool GamePlaySceneCashierItems::onTouchBegan(const Touch& touch) {
             if (step.isItem()) {
                 // The loose copy's box, hidden or not, is where the item answers.
                 Node* copy = loose_[c - 1][step.item - 1];
-                if (copy && copy->boundingBox().contains(p)) pickUp(c, step.item);
+                if (copy && copy->boundingBox().contains(p)) pickUp(c, step.item, touch.id);
                 continue;
             }
             Node* key = stepKeys_[c - 1][static_cast<std::size_t>(s - 1)];
@@ -360,7 +360,7 @@ void GamePlaySceneCashierItems::onTouchMoved(const Touch& touch) {
         const auto& table = steps(c);
         for (int k = 1; k <= kItems; ++k) {
             Node* copy = loose_[c - 1][k - 1];
-            if (!held_[c - 1][k - 1] || !copy) continue;
+            if (held_[c - 1][k - 1] != touch.id || !copy) continue;
             copy->placeAt(p);  // the anchor follows the finger
             // Arrived on the first move that brings it onto the price spot, whatever the finger
             // does next.
@@ -373,26 +373,27 @@ void GamePlaySceneCashierItems::onTouchMoved(const Touch& touch) {
     }
 }
 
-void GamePlaySceneCashierItems::onTouchEnded(const Touch&) {
+void GamePlaySceneCashierItems::onTouchEnded(const Touch& touch) {
     for (int c = 1; c <= kCustomers; ++c) {
         for (int k = 1; k <= kItems; ++k) {
-            if (held_[c - 1][k - 1]) letGo(c, k);
+            if (held_[c - 1][k - 1] == touch.id) letGo(c, k);
         }
     }
 }
 
 // ---- the steps ----
 
-void GamePlaySceneCashierItems::pickUp(int c, int k) {
+void GamePlaySceneCashierItems::pickUp(int c, int k, int finger) {
+    if (held_[c - 1][k - 1]) return;  // another finger has it
     showNode(tray_[c - 1][k - 1], false);
     showNode(loose_[c - 1][k - 1], true);
     if (timeline_) timeline_->gotoFrameAndPause(item(c, k).pauseFrame);  // ends its blink
     showNode(hand_, true);
-    held_[c - 1][k - 1] = true;
+    held_[c - 1][k - 1] = finger;
 }
 
 void GamePlaySceneCashierItems::arrive(int c, int k, int s) {
-    held_[c - 1][k - 1] = false;
+    held_[c - 1][k - 1].reset();
     enabled_[c - 1][k - 1] = false;
     showNode(tray_[c - 1][k - 1], true);
     showNode(loose_[c - 1][k - 1], false);
@@ -410,7 +411,7 @@ void GamePlaySceneCashierItems::arrive(int c, int k, int s) {
 }
 
 void GamePlaySceneCashierItems::letGo(int c, int k) {
-    held_[c - 1][k - 1] = false;
+    held_[c - 1][k - 1].reset();
     Node* copy = loose_[c - 1][k - 1];
     if (!copy) return;
     // A glide from an earlier let-go gives way to this one, which ends in the tray itself.
@@ -418,14 +419,15 @@ void GamePlaySceneCashierItems::letGo(int c, int k) {
     // Runs on the copy, not the layer. Taken again on the way, the copy is the finger's: the glide
     // no longer moves it and its end leaves it in the hand; one that arrived on the way stays at
     // the counter.
-    copy->run(sequence(std::make_unique<GlideHome>(0.5, item(c, k).start,
-                                                   [this, c, k] { return held_[c - 1][k - 1]; }),
-                       delay(0.2f), call([this, c, k] {
-                           if (held_[c - 1][k - 1] || !enabled_[c - 1][k - 1]) return;
-                           showNode(tray_[c - 1][k - 1], true);
-                           showNode(loose_[c - 1][k - 1], false);
-                           play(itemAnimation(c, k, "Blink"), true);
-                       })));
+    copy->run(sequence(
+        std::make_unique<GlideHome>(0.5, item(c, k).start,
+                                    [this, c, k] { return held_[c - 1][k - 1].has_value(); }),
+        delay(0.2f), call([this, c, k] {
+            if (held_[c - 1][k - 1] || !enabled_[c - 1][k - 1]) return;
+            showNode(tray_[c - 1][k - 1], true);
+            showNode(loose_[c - 1][k - 1], false);
+            play(itemAnimation(c, k, "Blink"), true);
+        })));
 }
 
 void GamePlaySceneCashierItems::pressKey(int c, int s) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,7 @@ public:
 
     // ---- for tests and tools ----
     bool isEnabled(int c, int k) const { return enabled_[c - 1][k - 1]; }
-    bool isHeld(int c, int k) const { return held_[c - 1][k - 1]; }
+    bool isHeld(int c, int k) const { return held_[c - 1][k - 1].has_value(); }
     // The flag of step `s` (from 1) of customer c's table: an item's enabled flag or a key step's.
     bool isLive(int c, int s) const;
     // What a press of step s of customer c shows: its symbol on the till's display, or for the
@@ -104,7 +105,7 @@ private:
     void play(const std::string& animation, bool loop);
     void setFlag(int c, int s, bool up);
     // The touch actions of the steps.
-    void pickUp(int c, int k);
+    void pickUp(int c, int k, int finger);
     void pressKey(int c, int s);
     void pressTotal(int c);
     void arrive(int c, int k, int s);
@@ -142,9 +143,11 @@ private:
     engine::ParticleSystem* endBurst_ = nullptr;
     engine::ParticleSystem* payBurst_ = nullptr;
     // The script's flags, all independent: items that may be picked up, items a finger holds, and
-    // one flag per key step (a key pressed twice for one customer has one per occurrence).
+    // one flag per key step (a key pressed twice for one customer has one per occurrence). A held
+    // item keeps the id of the finger that took it: only that finger's moves carry it and only
+    // its lift lets it go, so a tap on the till with the other hand leaves it in the first.
     std::array<std::array<bool, kItems>, kCustomers> enabled_{};
-    std::array<std::array<bool, kItems>, kCustomers> held_{};
+    std::array<std::array<std::optional<int>, kItems>, kCustomers> held_{};
     std::array<std::vector<bool>, kCustomers> keyStep_{};
     // Per customer and step: the index of a key step's flag in keyStep_.
     std::array<std::vector<int>, kCustomers> keyIndex_{};

@@ -176,12 +176,15 @@ bool ShoppingScene::onTouchBegan(const Touch& touch) {
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
         ItemState& state = items_[i];
-        if (!state.enabled || !state.node || !state.node->boundingBox().contains(p)) continue;
+        if (!state.enabled || state.finger || !state.node ||
+            !state.node->boundingBox().contains(p)) {
+            continue;
+        }
         const ShoppingItem& item = data_.items[i];
         ads_.playEffect(item.voice, false);
         if (timeline_) timeline_->gotoFrameAndPause(item.pauseFrame);
         if (hand_) hand_->setVisible(true);
-        state.held = true;
+        state.finger = touch.id;
     }
     // Claimed even when nothing was hit, so that the moves and the end come here.
     return true;
@@ -191,13 +194,13 @@ void ShoppingScene::onTouchMoved(const Touch& touch) {
     const Vec2 p = toNodeSpace(touch.location);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         ItemState& state = items_[i];
-        if (!state.held || !state.node) continue;
+        if (state.finger != touch.id || !state.node) continue;
         const int k = static_cast<int>(i) + 1;
         state.node->placeAt(p);  // the anchor follows the finger
         dragRule(k);
         // Dropped on the first move that brings it onto the cart, whatever the finger does next.
         if (cart_ && state.node->boundingBox().intersects(cart_->boundingBox())) {
-            state.held = false;
+            state.finger.reset();
             state.enabled = false;
             state.node->stopActions();  // a glide home from an earlier let-go is over
             dropChain(k);
@@ -211,22 +214,23 @@ void ShoppingScene::dragRule(int k) {
     if (state.cover) state.cover->setLocalZOrder(2);
 }
 
-void ShoppingScene::onTouchEnded(const Touch&) {
+void ShoppingScene::onTouchEnded(const Touch& touch) {
     for (std::size_t i = 0; i < items_.size(); ++i) {
         ItemState& state = items_[i];
-        if (!state.held || !state.node) continue;
-        state.held = false;
+        if (state.finger != touch.id || !state.node) continue;
+        state.finger.reset();
         const std::string blink = "btn" + std::to_string(i + 1) + "Blink";
         // A glide from an earlier let-go gives way to this one, which restarts the blink itself.
         state.node->stopActions();
         // Runs on the item, not the scene: a glide under way goes on even while the scene is left.
         // Its end restarts the blink only for an item still in play: one dropped on the way is in
         // the cart, and its blink would show it back on the shelf.
-        state.node->run(sequence(std::make_unique<GlideHome>(0.5, data_.items[i].start,
-                                                             [this, i] { return items_[i].held; }),
-                                 delay(0.2f), call([this, i, blink] {
-                                     if (items_[i].enabled) play(blink, true);
-                                 })));
+        state.node->run(sequence(
+            std::make_unique<GlideHome>(0.5, data_.items[i].start,
+                                        [this, i] { return items_[i].finger.has_value(); }),
+            delay(0.2f), call([this, i, blink] {
+                if (items_[i].enabled) play(blink, true);
+            })));
     }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,7 @@ public:
     int itemCount() const { return static_cast<int>(items_.size()); }
     engine::Node* item(int k) const { return items_[k - 1].node; }  // k from 1
     bool isEnabled(int k) const { return items_[k - 1].enabled; }
-    bool isHeld(int k) const { return items_[k - 1].held; }
+    bool isHeld(int k) const { return items_[k - 1].finger.has_value(); }
     engine::Node* cartTarget() const { return cart_; }
     engine::Node* layoutRoot() const { return root_; }
     engine::Sprite* hand() const { return hand_; }
@@ -72,7 +73,9 @@ private:
         engine::Node* node = nullptr;   // "btnk" of the layout
         engine::Node* cover = nullptr;  // its row's cover, if any
         bool enabled = false;           // it is its turn: it may be picked up
-        bool held = false;              // a finger drags it
+        // The finger that drags it, none while it lies on the shelf. Only that finger's moves
+        // carry it and only its lift lets it go: a second hand or a resting palm leaves it be.
+        std::optional<int> finger;
     };
 
     void addEffects();

@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
+#include "engine/platform/kv_store.h"
 #include "promotion/exit_menu.h"
 #include "scenes/menu/character_selection.h"
 #include "tests/game/scene_fixture.h"
@@ -378,6 +379,27 @@ TEST_F(BoardSelectionTest, TwoFingersOnTwoBoardsOpenOnlyTheFirst) {
     const auto voices = eventsFrom(from, "effect");
     ASSERT_EQ(voices.size(), 1u);
     EXPECT_EQ(voices[0]["path"], kBoards[0].voice);
+}
+
+// The exit dialog lets touches through to the boards. Left open by a board's tap, it goes with
+// the boards and the store no longer says a dialog is showing; the touch lock stays as the switch
+// left it.
+TEST_F(BoardSelectionTest, ADialogLeftOpenByABoardStoresThatItIsNoLongerShown) {
+    Boards* boards = enterBoards();
+    ASSERT_NE(boards, nullptr);
+    runUntil(readyAt + 1);
+    back();
+    ASSERT_TRUE(engine::store().getBool("exitVisible", false));
+    const std::size_t from = mark();
+    tap(centreOf("board1"));
+    untilReady(kBoards[0].scene);
+    EXPECT_FALSE(engine::store().getBool("exitVisible", true));
+    std::vector<bool> stored;
+    for (const auto& e : eventsFrom(from, "store")) {
+        if (e["key"] == "exitVisible") stored.push_back(e["value"].get<bool>());
+    }
+    EXPECT_EQ(stored, std::vector<bool>{false});
+    EXPECT_FALSE(engine::store().getBool("touchState", true));
 }
 
 // Whichever girl is chosen, the boards come next.

@@ -1,7 +1,8 @@
 // The cashier counter, played through the scene on the headless clock: the entry sequence, every
 // customer's script step by step with what each step must show and when (built from the scene's
 // own step and item tables), targets that are not live, items let go short of the price spot, the
-// two steps that raise their next target at once, two fingers, and the three ways out.
+// two steps that raise their next target at once, an item that stays with the finger that took
+// it, and the three ways out.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -529,27 +530,42 @@ TEST_F(CashierTest, AnItemTakenAgainWhileGlidingBackStaysWithTheFinger) {
     EXPECT_EQ(scene->timeline()->currentAnimation()->name, "cust1Btn1Move");
 }
 
-// The handlers do not tell fingers apart: a second finger's moves carry the item, and a second
-// finger lifted while the first still holds it lets it go.
-TEST_F(CashierTest, ASecondFingerLiftedLetsTheItemGo) {
+// An item belongs to the finger that took it. A second finger (a tap on the till, a palm on the
+// counter, a touch on the item itself) gets the touch burst and the click: its moves do not carry
+// the item and its lift does not let it go. The first finger brings it onto the price spot.
+TEST_F(CashierTest, AnItemFollowsAndIsLetGoOnlyByTheFingerThatTookIt) {
     open();
     Cashier* scene = counter();
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(waitLive(1, 1));
+    Node* copy = scene->layoutRoot()->childByName(loose(1, 1));
     down(looseAt(1, 1));
     ASSERT_TRUE(scene->isHeld(1, 1));
-    const Vec2 floor{700, 560};
-    touch(TouchPhase::began, floor, 1);
-    touch(TouchPhase::moved, {600, 420}, 1);
-    Node* copy = scene->layoutRoot()->childByName(loose(1, 1));
-    EXPECT_TRUE(near(copy->position(), {600, 420}));
-    touch(TouchPhase::ended, {600, 420}, 1);
-    EXPECT_FALSE(scene->isHeld(1, 1));
+    const Vec2 carried{600, 420};
+    touch(TouchPhase::moved, carried, 0);
+    ASSERT_TRUE(near(copy->position(), carried));
+
+    std::size_t from = mark();
+    touch(TouchPhase::began, keyAt("8"), 1);
+    touch(TouchPhase::began, copy->worldBoundingBox().center(), 2);
+    std::vector<std::string> feedback = touchOnly();
+    for (const std::string& line : touchOnly()) feedback.push_back(line);
+    EXPECT_EQ(reactions(from), feedback);
+    touch(TouchPhase::moved, {700, 560}, 1);
+    touch(TouchPhase::moved, spotAt(), 2);
+    EXPECT_TRUE(near(copy->position(), carried));
     EXPECT_TRUE(scene->isEnabled(1, 1));
-    EXPECT_EQ(copy->runningActionCount(), 1u);  // on its way back
-    // The first finger's moves carry nothing any more.
+    touch(TouchPhase::ended, {700, 560}, 1);
+    touch(TouchPhase::cancelled, spotAt(), 2);
+    EXPECT_TRUE(scene->isHeld(1, 1));
+    EXPECT_EQ(copy->runningActionCount(), 0u);  // nothing sent it back
+    EXPECT_EQ(reactions(from).size(), feedback.size());
+
     touch(TouchPhase::moved, spotAt(), 0);
-    EXPECT_TRUE(scene->isEnabled(1, 1));
+    EXPECT_FALSE(scene->isHeld(1, 1));
+    EXPECT_FALSE(scene->isEnabled(1, 1));
+    EXPECT_EQ(scene->timeline()->currentAnimation()->name, "cust1Btn1Move");
+    up(spotAt());
 }
 
 // ---- the two steps that raise their next target at once ----

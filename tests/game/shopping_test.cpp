@@ -1,6 +1,6 @@
 // What the three shops share, one table row per shop: the intro, picking an item up, letting it go
-// outside the cart, two fingers on one item, and leaving by home or next at any moment. The drop
-// chains of every item are in shopping_chain_test.cpp.
+// outside the cart, an item that stays with the finger that took it, and leaving by home or next at
+// any moment. The drop chains of every item are in shopping_chain_test.cpp.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -295,38 +295,70 @@ TEST_P(ShoppingEveryShop, AnItemDroppedWhileGlidingHomeStaysInTheCart) {
 
 // ---- two fingers ----
 
-// The held state belongs to the item: a second finger on it drags it too, and the first finger
-// lifted sends it home.
-TEST_P(ShoppingEveryShop, ASecondFingerDragsTheSameItemAndTheFirstLiftSendsItHome) {
-    pickUpFirst();
+// An item belongs to the finger that took it. A second finger (a tap beside it, a palm resting
+// on the screen, even a touch on the item itself) gets the touch burst and the click and nothing
+// else: its moves do not carry the item and its lift does not let it go. Returns where the first
+// finger holds the item, short of the cart.
+class ShoppingTwoFingers : public ShoppingEveryShop {
+protected:
+    Vec2 carryWhileASecondFingerComesAndGoes() {
+        pickUpFirst();
+        ShoppingScene* scene = shop();
+        const Vec2 start = data().items[0].start;
+        const Vec2 p0 = start + Vec2{0, -60}, p1 = start + Vec2{-10, -40};
+        for (const Vec2 p : {p0, p1}) {
+            EXPECT_FALSE(shifted(scene->item(1)->boundingBox(), scene->item(1)->position(), p)
+                             .intersects(scene->cartTarget()->boundingBox()));
+        }
+        touch(TouchPhase::moved, p0, 0);
+        EXPECT_TRUE(near(scene->item(1)->position(), p0));
+
+        const std::size_t from = mark();
+        touch(TouchPhase::began, p0, 1);                // on the item the first finger holds
+        touch(TouchPhase::began, centreOf("btn1"), 2);  // on the shelf where it came from
+        std::vector<std::string> feedback = touchOnly();
+        for (const std::string& line : touchOnly()) feedback.push_back(line);
+        EXPECT_EQ(reactions(from), feedback);
+        touch(TouchPhase::moved, p1, 1);
+        touch(TouchPhase::moved, centreOf("intersectDummy"), 2);
+        EXPECT_TRUE(near(scene->item(1)->position(), p0));
+        touch(TouchPhase::ended, p1, 1);
+        touch(TouchPhase::cancelled, centreOf("intersectDummy"), 2);
+        EXPECT_TRUE(scene->isHeld(1));
+        EXPECT_EQ(scene->item(1)->runningActionCount(), 0u);  // nothing sent it home
+        EXPECT_EQ(reactions(from).size(), feedback.size());
+        return p0;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Shopping, ShoppingTwoFingers, ::testing::ValuesIn(allShops()), shopName);
+
+// The first finger goes on and drops the item on the cart.
+TEST_P(ShoppingTwoFingers, TheFingerThatTookTheItemCarriesItOnToTheCart) {
+    carryWhileASecondFingerComesAndGoes();
+    ShoppingScene* scene = shop();
+    ASSERT_NE(scene, nullptr);
+    touch(TouchPhase::moved, centreOf("intersectDummy"), 0);
+    EXPECT_FALSE(scene->isHeld(1));
+    EXPECT_FALSE(scene->isEnabled(1));
+    EXPECT_EQ(scene->timeline()->currentAnimation()->name, "btn1Move");
+}
+
+// Lifted short of the cart, the first finger alone sends the item home, and a finger still down
+// does not catch it on its way.
+TEST_P(ShoppingTwoFingers, TheFingerThatTookTheItemAloneLetsItGo) {
+    const Vec2 p0 = carryWhileASecondFingerComesAndGoes();
     ShoppingScene* scene = shop();
     ASSERT_NE(scene, nullptr);
     const Vec2 start = data().items[0].start;
-    const Vec2 c = centreOf("btn1");
-    const Vec2 p0 = start + Vec2{0, -60}, p1 = start + Vec2{-10, -40};
-    for (const Vec2 p : {p0, p1}) {
-        ASSERT_FALSE(shifted(scene->item(1)->boundingBox(), scene->item(1)->position(), p)
-                         .intersects(scene->cartTarget()->boundingBox()));
-    }
-
-    std::size_t from = mark();
-    touch(TouchPhase::began, c, 1);
-    EXPECT_EQ(reactions(from), (std::vector<std::string>{
-                                   std::string("particle ") + kTouchBurst,
-                                   std::string("effect ") + kTap, "effect " + data().voiceLine(1),
-                                   "frame " + std::to_string(data().item(1).pauseFrame)}));
-    touch(TouchPhase::moved, p1, 1);
-    EXPECT_TRUE(near(scene->item(1)->position(), p1));
-    touch(TouchPhase::moved, p0, 0);
-    EXPECT_TRUE(near(scene->item(1)->position(), p0));
-
-    from = mark();
+    const Vec2 p1 = start + Vec2{-10, -40};
+    touch(TouchPhase::began, p1, 1);
+    const std::size_t from = mark();
     touch(TouchPhase::ended, p0, 0);
     const double released = now();
     EXPECT_FALSE(scene->isHeld(1));
     EXPECT_TRUE(scene->isEnabled(1));
     frames(3);
-    // The second finger no longer drags it, and its lift sends nothing home a second time.
     const Vec2 gliding = scene->item(1)->position();
     touch(TouchPhase::moved, p1 + Vec2{5, 5}, 1);
     EXPECT_FALSE(near(scene->item(1)->position(), p1 + Vec2{5, 5}));
