@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: build play demo test bench fuzz monkey format clean
+.PHONY: build play demo test bench fuzz monkey format clean install uninstall deb
 
 # A play build: the game and its content tools, no test programs.
 build:
@@ -20,6 +20,29 @@ demo: build
 	tests/e2e/whole_game.sh ./build/release/minimart . $(DEMO)
 	@echo "demo: screenshots, trace and data folder in $(DEMO)/"
 
+# The play build installed under PREFIX (default /usr/local), DESTDIR put in front of every path
+# as packagers do; `make uninstall` with the same DESTDIR removes what it installed.
+PREFIX ?= /usr/local
+
+install: build
+	@scripts/install-deps package
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+uninstall:
+	@test -f build/release/install_manifest.txt || { echo "uninstall: nothing was installed from build/release"; exit 1; }
+	sed 's|^|$(DESTDIR)|' build/release/install_manifest.txt | xargs -d '\n' rm -f --
+	for d in "$(DESTDIR)$(PREFIX)/share/minimart" "$(DESTDIR)$(PREFIX)/share/doc/minimart"; do \
+	  if [ -d "$$d" ]; then find "$$d" -depth -type d -empty -delete; fi; done
+
+# The Debian package, build/deb/minimart_<version>_<arch>.deb: the game as installed under /usr,
+# its library packages as dependencies; checked (unpacked and moved, run, validated, lintian) by
+# tests/package/deb_test.sh, which make test runs.
+deb:
+	@scripts/install-deps package
+	cmake --preset deb >/dev/null
+	cmake --build --preset deb -j $(JOBS)
+	cd build/deb && cpack -G DEB
+
 # Every test, in the sanitizer build (catches a use after free) and in a release build (shows an
 # address reused after free, which the sanitizer's allocator hides).
 test:
@@ -31,6 +54,8 @@ test:
 	cmake --preset release-tests >/dev/null
 	cmake --build --preset release-tests -j $(JOBS)
 	ctest --preset release-tests -j $(JOBS)
+	$(MAKE) --no-print-directory deb
+	tests/package/deb_test.sh build/deb/minimart_*.deb
 
 # A long monkey run in the release build: MONKEY_SEEDS (default 1 to 8) side by side, each with
 # MONKEY_INPUTS random inputs (default 100000); traces and replay files in build/monkey/. The

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     // The first scene's layout: without it a folder is not the game's assets.
     return engine::runMain(argc, argv,
                            {.engine = minimartEngineSettings(),
+                            .version = MINIMART_VERSION,
+                            .installedResources = MINIMART_INSTALLED_RESOURCES,
                             .registerScenes = &registerScenes,
                             .applyOptions = &applyOptions,
                             .nativeStart = &minimartNativeStart,

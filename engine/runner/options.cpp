@@ -141,6 +141,11 @@ const OptionRow kOptions[] = {
          o.verbose = true;
          return std::nullopt;
      }},
+    {"--version", "", "print the game's version and exit",
+     [](Options& o, std::string_view) -> std::optional<std::string> {
+         o.version = true;
+         return std::nullopt;
+     }},
     {"--help", "", "print this text and exit",
      [](Options& o, std::string_view) -> std::optional<std::string> {
          o.help = true;
@@ -205,7 +210,7 @@ std::variant<Options, ParseError> parseOptions(int argc, const char* const* argv
 
 std::string usageText(const std::string& program) {
     constexpr std::size_t kHelpColumn = 30;
-    std::string head = "usage: " + program + " [options]";
+    std::string head = "Usage: " + program + " [options]";
     head.resize(std::max(head.size() + 1, kHelpColumn + 1), ' ');
     std::string text = head + "with no options: the game in a window\n";
     for (const OptionRow& row : kOptions) {

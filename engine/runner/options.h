@@ -45,6 +45,7 @@ struct Options {
     bool invariants = false;                         // --invariants (on with --monkey)
     bool verbose = false;                            // --verbose
     bool help = false;                               // --help / -h
+    bool version = false;                            // --version
 };
 
 // Parses argv[1..argc-1]; argv[0] is skipped.

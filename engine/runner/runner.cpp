@@ -100,6 +100,21 @@ std::optional<std::string> resourceRootProblem(const std::string& root, const ch
     return std::nullopt;
 }
 
+// The resource root without --assets: an installed copy's folder beside its own executable when
+// there is one (wherever the install was unpacked or moved to), else the build's assets folder.
+std::string defaultResourceRoot(const char* installedResources) {
+    if (installedResources != nullptr && *installedResources != '\0') {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            const std::filesystem::path dir =
+                (exe.parent_path() / installedResources).lexically_normal();
+            if (std::filesystem::is_directory(dir, ec)) return dir.string();
+        }
+    }
+    return MINIMART_ASSETS_DIR;
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks) {
@@ -114,6 +129,11 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     Options options = std::get<Options>(parsed);
     if (options.help) {
         std::fputs(usageText(engine.settings().name).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        const bool known = hooks.version != nullptr && *hooks.version != '\0';
+        std::printf("%s %s\n", engine.settings().name.c_str(), known ? hooks.version : "unknown");
         return 0;
     }
     setLogVerbose(options.verbose);
@@ -158,8 +178,9 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
              " (the scenes are: " + sceneList() + ")");
         return finish({2, "error"});
     }
-    const std::string resourceRoot =
-        options.assetsDir.empty() ? std::string(MINIMART_ASSETS_DIR) : options.assetsDir;
+    const std::string resourceRoot = options.assetsDir.empty()
+                                         ? defaultResourceRoot(hooks.installedResources)
+                                         : options.assetsDir;
     if (auto problem = resourceRootProblem(resourceRoot, hooks.resourceMarker)) {
         fail((options.assetsDir.empty() ? "the resource folder " : "--assets: ") + *problem);
         return finish({2, "error"});

@@ -27,6 +27,13 @@ struct Options;
 struct RunnerHooks {
     // The application's name, window title and Java activity class.
     EngineSettings engine;
+    // What --version prints after the name (e.g. "1.2.0"); null or empty: "unknown".
+    const char* version = nullptr;
+    // Where an installed copy keeps its resource folder, relative to the folder of its own
+    // executable (e.g. "../share/minimart"). When that folder exists it is the default resource
+    // root, so an install moved elsewhere still finds its assets; otherwise (the build tree) the
+    // root is the build's assets folder. Null: always the build's.
+    const char* installedResources = nullptr;
     // Registers the game's scenes with the engine that was just built.
     void (*registerScenes)() = nullptr;
     // Hands the game the parsed command line before its start hook runs (e.g. --promo-server).

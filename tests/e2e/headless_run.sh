@@ -108,6 +108,11 @@ check "one pointer to --help" test "$(grep -c -- '--help' "$work/err")" -eq 1
 expect_error "a bad token" "--seed: '12x\\xFF\\x01" --seed "$(printf '12x\377\001')"
 expect_error "a long bad token" "--seed: '$(printf 'x%.0s' $(seq 1 40))…' is not" --seed "$long"
 
+# --version prints the game's name and its version from the build, and nothing else runs.
+"$bin" --version > "$work/version" 2>&1; status=$?
+check "--version exits 0" test $status -eq 0
+check "--version prints the version" grep -qxE 'minimart [0-9]+\.[0-9]+\.[0-9]+' "$work/version"
+
 # Bytes that are not UTF-8 reach the trace escaped, and the run ends normally.
 printf 'set name caf\351\nwait 0.1\n' > "$work/bytes.txt"
 "$bin" --script "$work/bytes.txt" --set "$(printf 'k\377=1')" --data-dir "$work/data-bytes" --trace "$work/bytes.jsonl" 2>/dev/null; status=$?

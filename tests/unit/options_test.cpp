@@ -79,6 +79,8 @@ TEST(OptionsParse, FlagsSetsAndRepeats) {
     EXPECT_FALSE(parseOk({"--headless"}).verbose);
     EXPECT_TRUE(parseOk({"--help"}).help);
     EXPECT_TRUE(parseOk({"-h"}).help);
+    EXPECT_TRUE(parseOk({"--version"}).version);
+    EXPECT_FALSE(parseOk({"--help"}).version);
     EXPECT_FALSE(parseOk({"--trace", "t.jsonl"}).headless);
 
     Options o = parseOk({"--set", "a=1", "--set=url=http://x/?q=1", "--set", "empty=", "--set",
@@ -158,10 +160,22 @@ TEST(OptionsParse, UnknownOptionIsNamedOnceWithoutAPointerToHelp) {
 
 TEST(OptionsUsage, ListsEveryOptionTheParserTakes) {
     const std::string usage = engine::usageText("minimart");
-    const char* names[] = {
-        "--headless",      "--script FILE",         "--trace FILE", "--seconds S", "--data-dir DIR",
-        "--assets DIR",    "--promo-server URL",    "--seed N",     "--shots DIR", "--start SCENE",
-        "--set KEY=VALUE", "--java-classpath PATH", "--verbose",    "--help",      "-h"};
+    const char* names[] = {"--headless",
+                           "--script FILE",
+                           "--trace FILE",
+                           "--seconds S",
+                           "--data-dir DIR",
+                           "--assets DIR",
+                           "--promo-server URL",
+                           "--seed N",
+                           "--shots DIR",
+                           "--start SCENE",
+                           "--set KEY=VALUE",
+                           "--java-classpath PATH",
+                           "--verbose",
+                           "--version",
+                           "--help",
+                           "-h"};
     for (const char* name : names) {
         EXPECT_NE(usage.find(name), std::string::npos) << name << "\n" << usage;
     }
