@@ -3,9 +3,9 @@
 // the first scene. It keeps no state of its own. Main thread only.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
-#include "engine/core/application.h"
+#include "engine/system/application.h"
 
 class AppDelegate : public engine::Application {
 public:

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/graph/node.h"
 #include "engine/graph/scene.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 #include "scenes/cashier/cashier_items.h"
 #include "scenes/shopping/shopping_scene.h"
 

@@ -6,13 +6,13 @@
 
 #include "app/app_delegate.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 using namespace engine;
 

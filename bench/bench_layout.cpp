@@ -7,12 +7,12 @@
 #include <string>
 
 #include "engine/content/layout.h"
-#include "engine/content/texture.h"
 #include "engine/content/timeline.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "engine/render/texture.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 using namespace engine;
 

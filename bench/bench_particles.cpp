@@ -18,10 +18,11 @@
 #include <string>
 
 #include "engine/content/particle_system.h"
-#include "engine/content/texture.h"
-#include "engine/core/engine.h"
 #include "engine/core/random.h"
+#include "engine/graph/draw_list.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
+#include "engine/system/engine.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ engine::ParticleConfig fountain() {
 struct Bench {
     std::unique_ptr<engine::SdlRenderer> renderer;  // null: advance only
     std::unique_ptr<engine::Node> scene;
+    std::vector<engine::DrawItem> items;  // the draw list, kept from frame to frame
     engine::ParticleSystem* system = nullptr;
 
     explicit Bench(std::unique_ptr<engine::SdlRenderer> r) : renderer(std::move(r)) {
@@ -77,7 +79,7 @@ struct Bench {
 
     void frame() {
         renderer->beginFrame();
-        renderer->drawTree(*scene);
+        engine::drawTree(*renderer, *scene, items);
         renderer->endFrame();
     }
 };

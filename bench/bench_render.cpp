@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/texture.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/graph/draw_list.h"
 #include "engine/graph/sprite.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
+#include "engine/system/engine.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ struct Bench {
     std::unique_ptr<engine::SdlRenderer> renderer;
     std::shared_ptr<engine::Texture> texture;
     std::unique_ptr<engine::Node> scene;
+    std::vector<engine::DrawItem> items;  // the draw list, kept from frame to frame
     std::vector<Placement> placements;
 
     explicit Bench(std::unique_ptr<engine::SdlRenderer> r) : renderer(std::move(r)) {
@@ -87,7 +89,7 @@ struct Bench {
 
     void graphFrame() {
         renderer->beginFrame();
-        renderer->drawTree(*scene);
+        engine::drawTree(*renderer, *scene, items);
         renderer->endFrame();
     }
 

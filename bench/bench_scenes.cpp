@@ -23,14 +23,14 @@
 #include "app/app_delegate.h"
 #include "bench/bench_window.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/content/texture.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace {
 
@@ -116,10 +116,6 @@ public:
     std::vector<bool> isImage;  // the order of both kinds
 
     void beginFrame() override {}
-    void drawTree(const engine::Node& root) override {
-        collectDrawList(root, items_);
-        for (const auto& item : items_) item.node->draw(*this, item.world, item.opacity);
-    }
     void fillScreen(engine::Color) override {}
     engine::Surface readPixels() const override { return {}; }
     void endFrame() override {}
@@ -136,9 +132,6 @@ public:
         quads.push_back({&texture, {q.begin(), q.end()}, world, blend});
         isImage.push_back(false);
     }
-
-private:
-    std::vector<engine::DrawItem> items_;
 };
 
 Uint8 channel(float v) {
@@ -240,10 +233,11 @@ void SceneDraw(benchmark::State& state, const char* name, bool window, Way way) 
     auto offscreen = window ? nullptr : engine::SdlRenderer::offscreen();
     engine::SdlRenderer& renderer = window ? *g_window.renderer : *offscreen;
     Recorder recorded;
-    recorded.drawTree(*scene);
+    engine::drawTree(recorded, *scene);
+    std::vector<engine::DrawItem> items;
     const auto graphFrame = [&] {
         renderer.beginFrame();
-        renderer.drawTree(*scene);
+        engine::drawTree(renderer, *scene, items);
         renderer.endFrame();
     };
     graphFrame();  // uploads every texture, for both ways alike

@@ -3,10 +3,10 @@
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/graph/physics_node.h"
 #include "engine/graph/scene.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 using namespace engine;
 

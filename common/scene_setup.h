@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/graph/event_dispatcher.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 class Layer;

@@ -3,12 +3,12 @@
 #include "common/keys.h"
 #include "engine/content/layout.h"
 #include "engine/content/timeline.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/menu.h"
-#include "engine/input/event_dispatcher.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 using namespace engine;
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/scene.h"
-#include "engine/input/event_dispatcher.h"
 
 namespace engine {
 class Menu;

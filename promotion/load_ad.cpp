@@ -1,13 +1,13 @@
 #include "promotion/load_ad.h"
 
 #include "common/keys.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/progress_bar.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 #include "promotion/root.h"
 
 using namespace engine;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "common/keys.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/downloader.h"
 #include "engine/net/http_client.h"
 #include "engine/net/transfer_worker.h"
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/engine.h"
 #include "promotion/feed_items.h"
 
 Promotion* Promotion::s_instance = nullptr;

@@ -1,7 +1,7 @@
 #include "promotion/root.h"
 
-#include "engine/core/engine.h"
 #include "engine/platform/java_bridge.h"
+#include "engine/system/engine.h"
 
 Root* Root::RootObject = nullptr;
 

@@ -22,12 +22,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/layout.h"
-#include "engine/content/texture.h"
 #include "engine/content/timeline.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/files.h"
+#include "engine/render/texture.h"
+#include "engine/system/engine.h"
 
 using engine::Node;
 using nlohmann::json;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/files.h"

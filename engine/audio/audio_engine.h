@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/audio/audio_backend.h"
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 namespace engine {
 
@@ -72,5 +72,10 @@ private:
     float volume_ = 1.0f;
     std::set<std::string> missingLogged_;
 };
+
+// The audio engine of the engine that is alive.
+inline AudioEngine& audio() {
+    return ServiceSlot<AudioEngine>::get();
+}
 
 }  // namespace engine

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/content/layout_json.h"
-#include "engine/core/engine.h"
 #include "engine/core/text_escape.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/files.h"

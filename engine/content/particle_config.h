@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "engine/content/particle_system.h"
-#include "engine/core/engine.h"
 
 namespace engine {
 

@@ -6,14 +6,13 @@
 #include <cmath>
 
 #include "engine/content/particle_config.h"
-#include "engine/content/texture.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/text_escape.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/platform/files.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 #include "engine/core/trace.h"
 
 namespace engine {
@@ -12,11 +12,11 @@ namespace engine {
 namespace {
 bool g_quiet = false;
 bool g_verbose = false;
+std::string g_programName;
 
 // The application's name as the engine knows it; "engine" before and after an engine's life.
 const char* programName() {
-    const Engine* e = Engine::current();
-    return e ? e->settings().name.c_str() : "engine";
+    return g_programName.empty() ? "engine" : g_programName.c_str();
 }
 }  // namespace
 
@@ -36,7 +36,12 @@ void log(const char* format, ...) {
     va_end(args);
     if (g_verbose && !g_quiet) std::fprintf(stderr, "%s: %s\n", programName(), buffer);
     // Lines from before or after the engine's life reach the terminal only.
-    if (Engine* e = Engine::current()) e->trace().emit("log", {{"msg", std::string(buffer)}});
+    if (Trace* trace = ServiceSlot<Trace>::find())
+        trace->emit("log", {{"msg", std::string(buffer)}});
+}
+
+void setLogProgramName(std::string name) {
+    g_programName = std::move(name);
 }
 
 void printError(const std::string& message) {

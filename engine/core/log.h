@@ -5,7 +5,9 @@
 // Logging is on by default: the trace records every line. The terminal stays quiet unless verbose
 // output is asked for (a child's game prints nothing on every tap); setLogQuiet(true) silences it
 // even then (tests). Errors the user must see are not log lines: the runner prints those itself.
-// Main thread only.
+// The lines go to the trace of the engine that is alive (its service slot, service.h) and carry the
+// name the engine was given; before and after an engine's life they reach the terminal only, as
+// "engine: ...". Main thread only.
 #pragma once
 
 #include <string>
@@ -24,5 +26,9 @@ void setLogQuiet(bool quiet);
 // What the user must see (a bad command line, no display, a trace that cannot be written): always
 // on standard error, whatever --verbose says, prefixed with the application's name.
 void printError(const std::string& message);
+
+// The name that prefixes terminal lines; the engine object sets it for its life, empty restores
+// "engine".
+void setLogProgramName(std::string name);
 
 }  // namespace engine

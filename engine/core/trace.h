@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,5 +62,10 @@ private:
     double time_ = 0.0;
     std::vector<nlohmann::json> events_;
 };
+
+// The trace of the engine that is alive.
+inline Trace& trace() {
+    return ServiceSlot<Trace>::get();
+}
 
 }  // namespace engine

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/service.h"
+
 namespace engine {
 
 class Node;
@@ -97,5 +99,10 @@ private:
     bool beforeUpdate_ = false;
     std::uint64_t serial_ = 0;
 };
+
+// The action manager of the engine that is alive.
+inline ActionManager& actions() {
+    return ServiceSlot<ActionManager>::get();
+}
 
 }  // namespace engine

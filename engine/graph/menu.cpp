@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/sprite.h"
-#include "engine/input/event_dispatcher.h"
 
 namespace engine {
 

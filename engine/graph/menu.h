@@ -26,8 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/node.h"
-#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 
 namespace engine {

@@ -2,42 +2,32 @@
 
 #include <algorithm>
 
-#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
+#include "engine/graph/event_dispatcher.h"
+#include "engine/graph/scene_graph.h"
 #include "engine/graph/scheduler.h"
-#include "engine/input/event_dispatcher.h"
 
 namespace engine {
 
-namespace {
-std::uint64_t g_arrival = 0;
-std::size_t g_live = 0;
-// Nodes taken out of the tree this frame; destroyed by collectRemoved().
-std::vector<std::unique_ptr<Node>>& removed() {
-    static std::vector<std::unique_ptr<Node>> list;
-    return list;
-}
-}  // namespace
-
-Node::Node() {
-    ++g_live;
+Node::Node() : graph_(ServiceSlot<SceneGraph>::find()) {
+    if (graph_) ++graph_->live_;
 }
 
 Node::~Node() {
     // Children first (members would do it too, but they must still see a valid parent chain).
     children_.clear();
     // A node that outlives the engine (held by a test past its end) has nothing to leave.
-    if (Engine* e = Engine::current()) {
-        e->actions().removeAllFor(this);
-        e->events().removeListenersFor(this);
-        e->scheduler().unscheduleAll(this);
-    }
-    --g_live;
+    if (auto* actions = ServiceSlot<ActionManager>::find()) actions->removeAllFor(this);
+    if (auto* events = ServiceSlot<EventDispatcher>::find()) events->removeListenersFor(this);
+    if (auto* scheduler = ServiceSlot<Scheduler>::find()) scheduler->unscheduleAll(this);
+    // Counted by the engine it was made under, if that engine is still the one alive.
+    if (graph_ && graph_ == ServiceSlot<SceneGraph>::find()) --graph_->live_;
 }
 
 std::size_t Node::liveCount() {
-    return g_live;
+    const SceneGraph* graph = ServiceSlot<SceneGraph>::find();
+    return graph ? graph->liveCount() : 0;
 }
 
 void Node::adopt(std::unique_ptr<Node> child, int localZ) {
@@ -48,7 +38,7 @@ void Node::adopt(std::unique_ptr<Node> child, int localZ) {
     Node* raw = child.get();
     raw->parent_ = this;
     raw->localZ_ = localZ;
-    raw->arrival_ = ++g_arrival;
+    raw->arrival_ = nextArrival();
     children_.push_back(std::move(child));
     if (running_) {
         raw->onEnter();
@@ -78,7 +68,10 @@ void Node::removeFromParent() {
     if (!parent_) return;
     if (running_) onExit();
     cleanup();
-    removed().push_back(unlink());
+    std::unique_ptr<Node> self = unlink();
+    // Without an engine no frame will end to collect it: it goes now.
+    if (SceneGraph* graph = ServiceSlot<SceneGraph>::find())
+        graph->removed_.push_back(std::move(self));
 }
 
 void Node::removeAllChildren() {
@@ -92,12 +85,7 @@ std::unique_ptr<Node> Node::detachFromParent() {
 }
 
 void Node::collectRemoved() {
-    // Destroying a node may run code that removes more nodes: drain until empty.
-    while (!removed().empty()) {
-        auto batch = std::move(removed());
-        removed().clear();
-        batch.clear();
-    }
+    if (SceneGraph* graph = ServiceSlot<SceneGraph>::find()) graph->collectRemoved();
 }
 
 std::vector<Node*> Node::sortedChildren() const {
@@ -147,7 +135,15 @@ void Node::setLocalZOrder(int z) {
     localZ_ = z;
     // Setting a z, even the one it has, puts the node last among its siblings of that z, as
     // adding it anew would: a dragged item set to z 1 is drawn over the other items at z 1.
-    arrival_ = ++g_arrival;
+    if (parent_) arrival_ = parent_->nextArrival();
+}
+
+std::uint64_t Node::nextArrival() const {
+    if (SceneGraph* graph = ServiceSlot<SceneGraph>::find()) return ++graph->arrival_;
+    // Without an engine: after every child this node has now.
+    std::uint64_t last = 0;
+    for (const auto& child : children_) last = std::max(last, child->arrival_);
+    return last + 1;
 }
 
 Affine Node::nodeToParent() const {

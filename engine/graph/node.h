@@ -32,6 +32,7 @@ namespace engine {
 
 class Action;
 class Renderer;
+class SceneGraph;
 
 class Node {
 public:
@@ -137,7 +138,7 @@ public:
     // Draws this node alone (not its children); `world` maps local space to design units.
     virtual void draw(Renderer& renderer, const Affine& world, float opacity) const;
 
-    // Number of nodes alive (tests and leak checks).
+    // Number of nodes alive under the engine that is alive (tests and leak checks).
     static std::size_t liveCount();
 
 private:
@@ -148,6 +149,10 @@ private:
 
     std::string name_;
     int tag_ = -1;
+    // The arrival stamp of a node added to this one now: later than any stamp so far.
+    std::uint64_t nextArrival() const;
+
+    SceneGraph* graph_;  // the scene graph that counts it; null if no engine was alive
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::uint64_t arrival_ = 0;

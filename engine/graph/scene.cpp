@@ -1,12 +1,11 @@
 #include "engine/graph/scene.h"
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
+#include "engine/graph/scene_graph.h"
 
 namespace engine {
 
 Scene::Scene(WithPhysics physics) {
-    setContentSize(engine::director().visibleSize());
+    setContentSize(engine::sceneGraph().sceneSize());
     if (physics == WithPhysics::yes) physics_ = std::make_unique<PhysicsWorld>();
 }
 
@@ -15,7 +14,7 @@ std::string_view Scene::className() const {
 }
 
 bool Layer::init() {
-    setContentSize(engine::director().visibleSize());
+    setContentSize(engine::sceneGraph().sceneSize());
     return true;
 }
 

@@ -3,13 +3,13 @@
 //
 //   auto scene = engine::makeScene<MainMenu>(engine::WithPhysics::yes);   // null if set-up failed
 //   engine::director().replaceScene(std::move(scene));
+// Both take the size of the visible area, which the director hands the scene graph (scene_graph.h).
 // A scene's trace name is its layer's class name. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
-#include "engine/core/engine.h"
 #include "engine/graph/node.h"
 #include "engine/graph/physics.h"
 

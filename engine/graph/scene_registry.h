@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 namespace engine {
 
@@ -48,5 +48,10 @@ public:
 private:
     std::map<std::string, Factory> factories_;
 };
+
+// The scene registry of the engine that is alive.
+inline SceneRegistry& sceneRegistry() {
+    return ServiceSlot<SceneRegistry>::get();
+}
 
 }  // namespace engine

@@ -22,7 +22,7 @@
 #include <map>
 #include <mutex>
 #include <vector>
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 namespace engine {
 
@@ -69,5 +69,10 @@ private:
     std::uint64_t nextTicket_ = 0;
     int outstanding_ = 0;
 };
+
+// The scheduler of the engine that is alive.
+inline Scheduler& scheduler() {
+    return ServiceSlot<Scheduler>::get();
+}
 
 }  // namespace engine

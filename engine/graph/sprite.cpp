@@ -1,7 +1,6 @@
 #include "engine/graph/sprite.h"
 
-#include "engine/content/texture.h"
-#include "engine/core/engine.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 #include "engine/net/transfer_worker.h"
 
 namespace engine {
@@ -66,5 +66,10 @@ private:
     Scheduler& scheduler_;
     std::unique_ptr<TransferWorker> worker_;
 };
+
+// The downloader of the engine that is alive.
+inline Downloader& downloader() {
+    return ServiceSlot<Downloader>::get();
+}
 
 }  // namespace engine

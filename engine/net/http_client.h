@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 #include "engine/net/transfer_worker.h"
 
 namespace engine {
@@ -65,5 +65,10 @@ private:
     Scheduler& scheduler_;
     std::unique_ptr<TransferWorker> worker_;
 };
+
+// The HTTP client of the engine that is alive.
+inline HttpClient& http() {
+    return ServiceSlot<HttpClient>::get();
+}
 
 }  // namespace engine

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 namespace engine {
 
@@ -73,5 +73,10 @@ private:
     std::vector<std::string> searchPaths_;
     std::string writable_;
 };
+
+// The files of the engine that is alive.
+inline Files& files() {
+    return ServiceSlot<Files>::get();
+}
 
 }  // namespace engine

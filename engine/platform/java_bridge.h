@@ -25,7 +25,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 // JNI's environment type, declared as <jni.h> declares it, so that the game builds without a JDK.
 struct JNIEnv_;
@@ -77,5 +77,10 @@ private:
     JNIEnv* env_ = nullptr;
     std::string activityClass_;
 };
+
+// The Java bridge of the engine that is alive.
+inline JavaBridge& javaBridge() {
+    return ServiceSlot<JavaBridge>::get();
+}
 
 }  // namespace engine

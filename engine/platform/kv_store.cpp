@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/kv_salvage.h"

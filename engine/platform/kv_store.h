@@ -33,7 +33,7 @@
 
 #include <cstdint>
 #include <string>
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -106,5 +106,10 @@ private:
     std::string file_;
     KeyValueStoreSettings settings_;
 };
+
+// The key-value store of the engine that is alive.
+inline KeyValueStore& store() {
+    return ServiceSlot<KeyValueStore>::get();
+}
 
 }  // namespace engine

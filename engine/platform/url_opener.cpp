@@ -11,7 +11,6 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <string>
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 
 namespace engine {
 
@@ -33,5 +33,10 @@ public:
 private:
     bool headless_ = true;
 };
+
+// The URL opener of the engine that is alive.
+inline UrlOpener& urlOpener() {
+    return ServiceSlot<UrlOpener>::get();
+}
 
 }  // namespace engine

@@ -2,9 +2,10 @@
 // 960 x 640 target, and captures frames to PNG files.
 //
 //   auto r = engine::SdlRenderer::offscreen();   // sdl_renderer.h: the concrete renderer
-//   r->beginFrame(); r->drawTree(*scene); r->fillScreen({0, 0, 0, fade}); r->endFrame();
+//   r->beginFrame(); engine::drawTree(*r, *scene); r->fillScreen({0, 0, 0, fade}); r->endFrame();
 //   Nodes draw themselves in Node::draw() by calling drawImage() / drawQuads().
-// The drawing order is draw_list.h's collectDrawList().
+// The tree is walked, in its drawing order, by graph/draw_list.h's drawTree(), which calls the
+// nodes' draw(); the renderer knows nothing of nodes.
 //
 // Order: nodes are drawn in global z-order, then tree order (a node, then its children sorted by
 // local z; children with negative z before their parent). Invisible nodes and their subtrees are
@@ -19,7 +20,6 @@
 
 namespace engine {
 
-class Node;
 class Surface;
 class Texture;
 
@@ -42,8 +42,6 @@ public:
     // ---- a frame, as the director draws it ----
     // Starts a frame: takes the output size and clears to black.
     virtual void beginFrame() = 0;
-    // Draws the visible nodes of `root`'s tree in draw_list.h's order.
-    virtual void drawTree(const Node& root) = 0;
     // Covers the whole output with `color` blended by its alpha (the scene fade: black, alpha
     // 0..1).
     virtual void fillScreen(Color color) = 0;

@@ -12,7 +12,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/files.h"

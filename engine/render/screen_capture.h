@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/core/service.h"
 #include "engine/render/surface.h"
 
 namespace engine {
@@ -61,5 +61,10 @@ private:
     std::vector<Request> requests_;
     std::vector<Result> results_;
 };
+
+// The screen capture of the engine that is alive.
+inline ScreenCapture& capture() {
+    return ServiceSlot<ScreenCapture>::get();
+}
 
 }  // namespace engine

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/content/texture.h"
 #include "engine/core/letterbox.h"
 #include "engine/core/log.h"
-#include "engine/graph/node.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 
@@ -98,11 +97,6 @@ void SdlRenderer::beginFrame() {
     // Whatever lies outside the design area (a cover above it, particles) stays out of the bars.
     const SDL_Rect clip = pixelRect(shown_);
     SDL_RenderSetClipRect(renderer_.get(), &clip);
-}
-
-void SdlRenderer::drawTree(const Node& root) {
-    collectDrawList(root, drawList_);
-    for (const DrawItem& item : drawList_) item.node->draw(*this, item.world, item.opacity);
 }
 
 void SdlRenderer::fillScreen(Color color) {

@@ -1,7 +1,7 @@
 // SdlRenderer: the Renderer on SDL2's render API, over a window or an off-screen target.
 //
 //   auto r = engine::SdlRenderer::offscreen();            // or forWindow(window)
-//   r->beginFrame(); r->drawTree(*scene); r->fillScreen({0, 0, 0, fade});
+//   r->beginFrame(); engine::drawTree(*r, *scene); r->fillScreen({0, 0, 0, fade});
 //   engine::Surface shot = r->readPixels(); r->endFrame(); // read before endFrame()
 //
 // The design area (960 x 640 units, origin bottom-left, y up) is drawn as large as fits with its
@@ -19,7 +19,6 @@
 #include <span>
 #include <vector>
 
-#include "engine/render/draw_list.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_handles.h"
 #include "engine/render/surface.h"
@@ -69,7 +68,6 @@ public:
 
     // Renderer: a frame
     void beginFrame() override;
-    void drawTree(const Node& root) override;
     void fillScreen(Color color) override;
     void endFrame() override;
     // The frame without the bars, scaled to the design size.
@@ -100,7 +98,6 @@ private:
     Size output_;
     Rect shown_;       // the letterbox
     Affine toOutput_;  // design units (y up) to output pixels (y down)
-    std::vector<DrawItem> drawList_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };

@@ -8,10 +8,10 @@
 #include <optional>
 #include <thread>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/runner/frame_step.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

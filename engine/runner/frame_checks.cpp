@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/node.h"
 #include "engine/graph/scene.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
 #include "engine/runner/frame_step.h"
 
-#include "engine/core/application.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/trace.h"
+#include "engine/system/application.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene.h"
@@ -21,6 +19,8 @@
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/runner/frame_step.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

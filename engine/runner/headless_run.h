@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/director.h"
 #include "engine/core/geometry.h"
 #include "engine/runner/frame_step.h"
 #include "engine/runner/options.h"
 #include "engine/runner/script.h"
+#include "engine/system/director.h"
 
 namespace engine {
 

@@ -15,8 +15,6 @@
 #include <random>
 #include <variant>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/core/log.h"
 #include "engine/core/text_escape.h"
@@ -24,6 +22,8 @@
 #include "engine/graph/scene.h"
 #include "engine/runner/headless_run.h"
 #include "engine/runner/script.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 // Present in sanitizer builds only: called when a sanitizer report ends the process.
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));

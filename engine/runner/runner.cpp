@@ -11,9 +11,6 @@
 #include <sstream>
 
 #include "engine/audio/audio_engine.h"
-#include "engine/core/application.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/text_escape.h"
@@ -32,6 +29,9 @@
 #include "engine/runner/options.h"
 #include "engine/runner/script.h"
 #include "engine/runner/window.h"
+#include "engine/system/application.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

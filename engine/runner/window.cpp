@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/application.h"
+#include "engine/system/application.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "engine/content/particle_system.h"
-#include "engine/content/texture.h"
-#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/sprite.h"
 #include "engine/render/screen_capture.h"
+#include "engine/render/texture.h"
+#include "engine/system/engine.h"
 #include "scenes/cake/cake_making.h"
 #include "scenes/cake/cake_tables.h"
 

@@ -5,15 +5,15 @@
 #include "common/scene_setup.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
-#include "engine/content/texture.h"
 #include "engine/content/timeline.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
-#include "engine/input/event_dispatcher.h"
 #include "engine/platform/kv_store.h"
+#include "engine/render/texture.h"
+#include "engine/system/engine.h"
 #include "promotion/root.h"
 
 using namespace engine;

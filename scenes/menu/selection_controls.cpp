@@ -5,10 +5,10 @@
 #include "common/music.h"
 #include "common/scene_setup.h"
 #include "engine/content/particle_system.h"
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/system/engine.h"
 #include "scenes/menu/main_menu.h"
 
 using namespace engine;

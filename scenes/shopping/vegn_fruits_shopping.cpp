@@ -1,9 +1,9 @@
 #include "scenes/shopping/vegn_fruits_shopping.h"
 
 #include "common/scene_setup.h"
-#include "engine/core/engine.h"
 #include "engine/graph/actions.h"
 #include "engine/platform/url_opener.h"
+#include "engine/system/engine.h"
 
 using namespace engine;
 

@@ -29,10 +29,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/engine.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "engine/system/engine.h"
 
 namespace fuzzfiles {
 

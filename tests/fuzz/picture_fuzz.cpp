@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "engine/content/texture.h"
+#include "engine/render/texture.h"
 #include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

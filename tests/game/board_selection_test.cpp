@@ -8,7 +8,6 @@
 
 #include "app/app_delegate.h"
 #include "engine/content/particle_system.h"
-#include "engine/core/engine.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"

@@ -8,11 +8,11 @@
 
 #include "common/keys.h"
 #include "engine/content/particle_system.h"
-#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
 #include "tests/game/scene_fixture.h"
 

@@ -8,10 +8,10 @@
 
 #include "common/keys.h"
 #include "engine/content/timeline.h"
-#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/engine.h"
 #include "scenes/menu/main_menu.h"
 #include "tests/game/scene_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
-#include "engine/core/engine.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/progress_bar.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
+#include "engine/system/engine.h"
 #include "promotion/root.h"
 #include "tests/game/fixture.h"
 

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/system/engine.h"
 #include "tests/game/fixture.h"
 
 namespace {

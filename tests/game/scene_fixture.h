@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/content/particle_system.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/node.h"
 #include "engine/graph/scene.h"
-#include "engine/input/event_dispatcher.h"
 #include "engine/platform/files.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 #include "promotion/promotion.h"
 #include "promotion/root.h"
 #include "tests/game/fixture.h"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/physics.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scene_registry.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 #include "tests/game/scene_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "app/app_delegate.h"
 #include "common/keys.h"
-#include "engine/core/engine.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/platform/kv_store.h"
+#include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
 #include "scenes/cake/cake_making.h"
 #include "scenes/cashier/cashier_items.h"

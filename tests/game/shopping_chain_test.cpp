@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scene_registry.h"
+#include "engine/system/engine.h"
 #include "tests/game/shopping_fixture.h"
 
 namespace {

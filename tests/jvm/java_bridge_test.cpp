@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/java_bridge.h"
+#include "engine/system/engine.h"
 
 // LeakSanitizer sees the JVM's own allocations, which it keeps until the process ends: suppress
 // those of the JVM's libraries only, so that leaks of ours are still reported.

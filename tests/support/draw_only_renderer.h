@@ -9,7 +9,6 @@ namespace testsupport {
 class DrawOnlyRenderer : public engine::Renderer {
 public:
     void beginFrame() override {}
-    void drawTree(const engine::Node&) override {}
     void fillScreen(engine::Color) override {}
     engine::Surface readPixels() const override { return {}; }
     void endFrame() override {}

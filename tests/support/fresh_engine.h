@@ -5,7 +5,7 @@
 //   testsupport::restartEngine();   // a new process as far as the engine can tell (relaunch)
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 namespace testsupport {
 

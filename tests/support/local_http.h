@@ -105,8 +105,8 @@ private:
 
 #include <chrono>
 
-#include "engine/core/director.h"
 #include "engine/graph/scheduler.h"
+#include "engine/system/director.h"
 
 namespace testsupport {
 

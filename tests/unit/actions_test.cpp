@@ -1,5 +1,5 @@
 #include "engine/graph/actions.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <cmath>
 #include <functional>

@@ -1,5 +1,5 @@
 #include "engine/audio/audio_engine.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <SDL_mixer.h>
 #include <unistd.h>

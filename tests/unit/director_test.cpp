@@ -1,5 +1,5 @@
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,9 +15,9 @@
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/actions.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scheduler.h"
-#include "engine/input/event_dispatcher.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "engine/input/event_dispatcher.h"
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
+#include "engine/system/engine.h"
 
 #include <memory>
 #include <string>

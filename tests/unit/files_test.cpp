@@ -1,5 +1,5 @@
 #include "engine/platform/files.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <unistd.h>
 

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/node.h"
 #include "engine/graph/scene.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 #include "tests/support/fresh_engine.h"
 
 namespace {

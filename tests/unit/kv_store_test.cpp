@@ -1,5 +1,5 @@
 #include "engine/platform/kv_store.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

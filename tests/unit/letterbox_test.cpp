@@ -1,13 +1,13 @@
 // The window keeps the picture's shape: where the design area shows at odd window sizes, and that
 // clicks and touches map back through the bars to the design point drawn under them.
 #include "engine/core/letterbox.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "engine/core/director.h"
+#include "engine/system/director.h"
 
 namespace {
 

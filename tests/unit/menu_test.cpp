@@ -1,5 +1,5 @@
 #include "engine/graph/menu.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <memory>
 #include <string>
@@ -9,8 +9,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/sprite.h"
-#include "engine/input/event_dispatcher.h"
 #include "test_images.h"
 
 namespace {

@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/platform/files.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 #include "tests/support/fresh_engine.h"
 #include "tests/support/local_http.h"
 

@@ -1,5 +1,5 @@
 #include "engine/graph/node.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <memory>
 #include <string>
@@ -9,8 +9,8 @@
 
 #include "engine/graph/action.h"
 #include "engine/graph/actions.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/scheduler.h"
-#include "engine/input/event_dispatcher.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // duration, stop and reset, the parent's space, determinism under the seed, and drawing, both as
 // the quads handed to the renderer and as pixels of the off-screen SdlRenderer.
 #include "engine//content/particle_system.h"
-#include "engine/core/engine.h"
+#include "engine/graph/draw_list.h"
+#include "engine/system/engine.h"
 #include "tests/support/draw_only_renderer.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,12 @@
 #include <vector>
 
 #include "engine/content/particle_config.h"
-#include "engine/content/texture.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
 #include "test_images.h"
 
 namespace {
@@ -552,7 +553,7 @@ protected:
     }
     Surface render() {
         renderer->beginFrame();
-        renderer->drawTree(*root);
+        engine::drawTree(*renderer, *root);
         Surface frame = renderer->readPixels();
         renderer->endFrame();
         return frame;

@@ -1,5 +1,5 @@
 #include "engine//graph/progress_bar.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 #include "tests/support/draw_only_renderer.h"
 
 #include <cmath>
@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/content/texture.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/actions.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 
 namespace {
 

@@ -9,13 +9,14 @@
 #include <iterator>
 #include <string>
 
-#include "engine/content/texture.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/graph/draw_list.h"
 #include "engine/graph/sprite.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
+#include "engine/system/engine.h"
 #include "test_images.h"
 #include "tests/support/file_size_limit.h"
 
@@ -78,7 +79,7 @@ protected:
     }
     Surface render() {
         renderer->beginFrame();
-        renderer->drawTree(*scene);
+        engine::drawTree(*renderer, *scene);
         Surface frame = renderer->readPixels();
         renderer->endFrame();
         return frame;
@@ -227,7 +228,7 @@ TEST_F(RendererTest, OpacityMultipliesDownAndBlendsOverBlack) {
 TEST_F(RendererTest, FillScreenDarkensTheFrameByItsAlpha) {
     add("white.png", {480, 320});
     renderer->beginFrame();
-    renderer->drawTree(*scene);
+    engine::drawTree(*renderer, *scene);
     renderer->fillScreen({0, 0, 0, 0.5f});
     const Surface frame = renderer->readPixels();
     renderer->endFrame();
@@ -307,7 +308,7 @@ TEST_F(RendererTest, KeepingTheShapePutsBarsAboveAndBelowASquareOutput) {
     add("big.png", {480, 320})->setScale(2);
     add("white.png", {480, 700})->setScale(4);  // above the design area: would be in the top bar
     renderer->beginFrame();
-    renderer->drawTree(*scene);
+    engine::drawTree(*renderer, *scene);
     const Surface out = renderer->readOutputPixels();
     const Surface frame = renderer->readPixels();
     renderer->endFrame();
@@ -336,7 +337,7 @@ TEST_F(RendererTest, ExactFitStretchesTheWholeDesignAreaOntoASquareOutput) {
     add("big.png", {480, 320})->setScale(2);
     add("white.png", {0, 320})->setAnchor({0, 0});  // x 0..40, y 320..340
     renderer->beginFrame();
-    renderer->drawTree(*scene);
+    engine::drawTree(*renderer, *scene);
     const Surface out = renderer->readOutputPixels();
     const Surface frame = renderer->readPixels();
     renderer->endFrame();
@@ -451,7 +452,7 @@ TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions
     EXPECT_EQ(calls, 0);
 
     renderer->beginFrame();
-    renderer->drawTree(*scene);
+    engine::drawTree(*renderer, *scene);
     const Surface frame = renderer->readPixels();
     capture.captureFrame(frame);
     renderer->endFrame();

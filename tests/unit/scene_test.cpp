@@ -1,10 +1,10 @@
 // Scene factories and the little physics world.
 #include <gtest/gtest.h>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/graph/physics.h"
 #include "engine/graph/scene.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 using namespace engine;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/platform/files.h"
 #include "engine/render/surface.h"
+#include "engine/system/engine.h"
 
 namespace testimg {
 

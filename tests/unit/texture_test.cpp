@@ -8,12 +8,13 @@
 #include <SDL_image.h>
 #include <zlib.h>
 
-#include "engine/content/texture.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/graph/draw_list.h"
 #include "engine/graph/sprite.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
+#include "engine/system/engine.h"
 #include "test_images.h"
 
 namespace {
@@ -142,7 +143,7 @@ TEST_F(TextureTest, SpriteWithMissingImageLogsOnceAndDrawsNothing) {
     EXPECT_EQ(sprite->texture(), nullptr);
 
     renderer->beginFrame();
-    renderer->drawTree(*scene);
+    engine::drawTree(*renderer, *scene);
     const engine::Surface frame = renderer->readPixels();
     renderer->endFrame();
     ASSERT_EQ(frame.width(), 960);
@@ -168,7 +169,7 @@ TEST_F(TextureTest, PixelsAreDecodedOnlyForAFrameThatShowsThemOrAReader) {
     auto renderer = engine::SdlRenderer::offscreen();
     ASSERT_NE(renderer, nullptr);
     renderer->beginFrame();
-    renderer->drawTree(*scene);
+    engine::drawTree(*renderer, *scene);
     const engine::Surface frame = renderer->readPixels();
     renderer->endFrame();
     EXPECT_TRUE(shown->texture()->hasPixels());
@@ -218,7 +219,7 @@ TEST_F(TextureTest, ADamagedPngIsLoggedAtLoadAndOneThatOnlyDecodesBadlyAtItsFirs
     ASSERT_NE(renderer, nullptr);
     for (int i = 0; i < 2; ++i) {
         renderer->beginFrame();
-        renderer->drawTree(*scene);
+        engine::drawTree(*renderer, *scene);
         const engine::Surface frame = renderer->readPixels();
         renderer->endFrame();
         EXPECT_EQ(frame.pixel(480, 320), testimg::kBlack);

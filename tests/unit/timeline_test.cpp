@@ -1,5 +1,5 @@
 #include "engine/content/timeline.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <cmath>
 #include <fstream>
@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/layout.h"
-#include "engine/content/texture.h"
-#include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
 #include "engine/graph/sprite.h"
+#include "engine/render/texture.h"
+#include "engine/system/director.h"
 #include "test_images.h"
 
 namespace {

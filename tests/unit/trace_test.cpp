@@ -1,7 +1,7 @@
 // The trace file: every line is valid JSON whatever bytes the game hands it, and a trace that
 // cannot be written says so instead of ending like a good one.
 #include "engine/core/trace.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/audio/audio_engine.h"
-#include "engine/content/texture.h"
 #include "engine/core/log.h"
 #include "engine/graph/node.h"
 #include "engine/platform/kv_store.h"
 #include "engine/platform/url_opener.h"
+#include "engine/render/texture.h"
 
 namespace {
 

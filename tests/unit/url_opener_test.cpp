@@ -1,5 +1,5 @@
 #include "engine/platform/url_opener.h"
-#include "engine/core/engine.h"
+#include "engine/system/engine.h"
 
 #include <sys/types.h>
 #include <unistd.h>

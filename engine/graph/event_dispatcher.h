@@ -54,8 +54,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
+#include "engine/core/service.h"
 #include "engine/input/touch.h"
 
 namespace engine {
@@ -253,5 +253,10 @@ private:
     bool anyRemoved_ = false;
     bool stopped_ = false;  // stopDispatch() during the current outermost dispatch
 };
+
+// The event dispatcher of the engine that is alive.
+inline EventDispatcher& events() {
+    return ServiceSlot<EventDispatcher>::get();
+}
 
 }  // namespace engine

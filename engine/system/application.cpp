@@ -1,4 +1,4 @@
-#include "engine/core/application.h"
+#include "engine/system/application.h"
 
 #include <utility>
 

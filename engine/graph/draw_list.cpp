@@ -1,4 +1,4 @@
-#include "engine/render/draw_list.h"
+#include "engine/graph/draw_list.h"
 
 #include <algorithm>
 
@@ -36,6 +36,16 @@ void collectDrawList(const Node& root, std::vector<DrawItem>& out) {
     // Most frames have every node at global z 0: no sort, no allocation.
     if (!std::is_sorted(out.begin(), out.end(), byGlobalZ))
         std::stable_sort(out.begin(), out.end(), byGlobalZ);
+}
+
+void drawTree(Renderer& renderer, const Node& root, std::vector<DrawItem>& scratch) {
+    collectDrawList(root, scratch);
+    for (const DrawItem& item : scratch) item.node->draw(renderer, item.world, item.opacity);
+}
+
+void drawTree(Renderer& renderer, const Node& root) {
+    std::vector<DrawItem> items;
+    drawTree(renderer, root, items);
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/input/event_dispatcher.h"
+#include "engine/graph/event_dispatcher.h"
 
 #include <algorithm>
 #include <unordered_map>

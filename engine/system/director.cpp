@@ -1,17 +1,19 @@
-#include "engine/core/director.h"
+#include "engine/system/director.h"
 
 #include <string>
 
-#include "engine/core/engine.h"
 #include "engine/core/letterbox.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
+#include "engine/graph/draw_list.h"
 #include "engine/graph/scene.h"
+#include "engine/graph/scene_graph.h"
 #include "engine/graph/scheduler.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/surface.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 
@@ -50,6 +52,7 @@ const char* traceKeyName(KeyCode key) {
 
 void Director::setDesignResolution(Size design, ResolutionPolicy) {
     design_ = design;
+    engine::sceneGraph().setSceneSize(design);
 }
 
 Vec2 Director::frameToDesign(Vec2 pixel) const {
@@ -236,7 +239,7 @@ void Director::render(bool force) {
             black = static_cast<float>(2 - p * 2);
         }
     }
-    if (shown) renderer_->drawTree(*shown);
+    if (shown) drawTree(*renderer_, *shown, drawList_);
     if (black > 0) renderer_->fillScreen({0, 0, 0, black});
     auto callbacks = std::move(afterRender_);
     afterRender_.clear();

@@ -22,8 +22,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
+#include "engine/core/service.h"
 
 #include "engine/render/sdl_handles.h"
 
@@ -86,5 +86,10 @@ public:
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
 };
+
+// The texture cache of the engine that is alive.
+inline TextureCache& textures() {
+    return ServiceSlot<TextureCache>::get();
+}
 
 }  // namespace engine

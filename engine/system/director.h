@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/geometry.h"
+#include "engine/core/service.h"
 #include "engine/core/time.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/graph/draw_list.h"
+#include "engine/graph/event_dispatcher.h"
 
 namespace engine {
 
@@ -150,10 +151,16 @@ private:
 
     Renderer* renderer_ = nullptr;
     bool renderEveryFrame_ = false;
+    std::vector<DrawItem> drawList_;  // kept from frame to frame
     std::vector<std::function<void(Renderer&)>> afterRender_;
 
     bool ended_ = false;
     std::string endReason_;
 };
+
+// The director of the engine that is alive.
+inline Director& director() {
+    return ServiceSlot<Director>::get();
+}
 
 }  // namespace engine

@@ -5,20 +5,23 @@
 //   engine::director().runWithScene(std::move(first));
 //   ...                                            // leaving the scope tears them down in reverse
 //
-// Order. Built: trace, files, store, audio, textures, events, actions, scheduler, capture, HTTP
-// client, downloader, URL opener, Java bridge, scene registry, director. Torn down in the reverse
-// order, so the director's scenes go first and their nodes still find the dispatcher, the action
-// manager and the scheduler to leave. The network services go after the director, not before it:
-// a scene that leaves may still send a request, which must find its client. They go before the
-// scheduler that their threads post into, and before the trace, store and files that their
-// completions reach: tearing one down stops its thread and drops the answers still on their way,
-// so none can arrive in a half torn down engine. No service has a reset of its own: a test makes
-// a fresh engine.
+// Order. Built: trace, files, store, audio, textures, events, actions, scheduler, scene graph
+// (what the nodes share: removed nodes, counters), capture, HTTP client, downloader, URL opener,
+// Java bridge, scene registry, director. Torn down in the reverse order, so the director's scenes
+// go first and their nodes still find the dispatcher, the action manager and the scheduler to
+// leave. The network services go after the director, not before it: a scene that leaves may still
+// send a request, which must find its client. They go before the scheduler that their threads post
+// into, and before the trace, store and files that their completions reach: tearing one down stops
+// its thread and drops the answers still on their way, so none can arrive in a half torn down
+// engine. No service has a reset of its own: a test makes a fresh engine.
 //
-// Reaching the services. The free functions below (engine::director(), engine::store(), ...) are
-// the one way game and engine code reach a service: they answer the engine that is alive. Calling
-// one while no engine is alive is a programmer's mistake (it aborts with a message). One engine
-// lives at a time; making a second while one is alive is a mistake too. Main thread only.
+// Reaching the services. Each service's free function (engine::director(), engine::store(), ...)
+// is declared beside its class and answers the engine that is alive through the service's slot
+// (core/service.h), which the engine fills as it builds the service and empties before tearing it
+// down; so a module reaches the services below it without including this file, which sits above
+// them all. Calling one while no engine is alive is a programmer's mistake (it aborts with a
+// message). One engine lives at a time; making a second while one is alive is a mistake too. Main
+// thread only.
 #pragma once
 
 #include <memory>
@@ -35,6 +38,7 @@ class Files;
 class HttpClient;
 class JavaBridge;
 class KeyValueStore;
+class SceneGraph;
 class SceneRegistry;
 class Scheduler;
 class ScreenCapture;
@@ -69,6 +73,7 @@ public:
     EventDispatcher& events() { return *events_; }
     ActionManager& actions() { return *actions_; }
     Scheduler& scheduler() { return *scheduler_; }
+    SceneGraph& sceneGraph() { return *sceneGraph_; }
     ScreenCapture& capture() { return *capture_; }
     HttpClient& http() { return *http_; }
     Downloader& downloader() { return *downloader_; }
@@ -88,6 +93,7 @@ private:
     std::unique_ptr<EventDispatcher> events_;
     std::unique_ptr<ActionManager> actions_;
     std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<SceneGraph> sceneGraph_;
     std::unique_ptr<ScreenCapture> capture_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<Downloader> downloader_;
@@ -97,22 +103,7 @@ private:
     std::unique_ptr<Director> director_;
 };
 
-// ---- the services of the engine that is alive ----
+// The engine that is alive (a programmer's mistake when there is none: aborts).
 Engine& theEngine();
-Trace& trace();
-Files& files();
-KeyValueStore& store();
-AudioEngine& audio();
-TextureCache& textures();
-EventDispatcher& events();
-ActionManager& actions();
-Scheduler& scheduler();
-ScreenCapture& capture();
-HttpClient& http();
-Downloader& downloader();
-UrlOpener& urlOpener();
-JavaBridge& javaBridge();
-SceneRegistry& sceneRegistry();
-Director& director();
 
 }  // namespace engine

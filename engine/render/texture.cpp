@@ -1,4 +1,4 @@
-#include "engine/content/texture.h"
+#include "engine/render/texture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,7 +15,6 @@
 
 #include <zlib.h>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 

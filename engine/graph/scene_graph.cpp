@@ -1,0 +1,19 @@
+#include "engine/graph/scene_graph.h"
+
+#include "engine/graph/node.h"
+
+namespace engine {
+
+SceneGraph::~SceneGraph() {
+    collectRemoved();
+}
+
+void SceneGraph::collectRemoved() {
+    while (!removed_.empty()) {
+        auto batch = std::move(removed_);
+        removed_.clear();
+        batch.clear();
+    }
+}
+
+}  // namespace engine
