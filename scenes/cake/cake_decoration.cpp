@@ -75,6 +75,9 @@ void GamePlaySceneCakeMaking::showControls(bool shown) {
 }
 
 void GamePlaySceneCakeMaking::takeSnapshot() {
+    // A second finger or a quick second tap: the picture asked for first is still to come.
+    if (capturing_) return;
+    capturing_ = true;
     ads_.disableSceneTouch();
     ads_.playEffect("sounds/camera.mp3", false);
     showControls(false);
@@ -88,7 +91,10 @@ void GamePlaySceneCakeMaking::takeSnapshot() {
 }
 
 void GamePlaySceneCakeMaking::onScreenShot(bool succeeded, const std::string&) {
-    ads_.enableSceneTouch();
+    capturing_ = false;
+    // Once home or next has switched the lock off for the next scene, it stays off, and the save
+    // sound would play over that scene's start.
+    if (!leaving_) ads_.enableSceneTouch();
     showControls(true);
-    if (succeeded) ads_.playEffect("sounds/save.mp3", false);
+    if (succeeded && !leaving_) ads_.playEffect("sounds/save.mp3", false);
 }

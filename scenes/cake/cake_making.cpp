@@ -233,6 +233,7 @@ bool GamePlaySceneCakeMaking::onTouchBegan(const Touch& touch) {
     // A target that is not in the game is logged by the registry, and the scene stays as it is.
     if (home_ && home_->boundingBox().contains(p)) {
         if (const SceneRegistry::Factory* build = engine::sceneRegistry().target(kHome)) {
+            leaving_ = true;
             ads_.disableSceneTouch();
             stopActions();
             ads_.stopAllEffect();
@@ -245,6 +246,7 @@ bool GamePlaySceneCakeMaking::onTouchBegan(const Touch& touch) {
     if (capture_ && capture_->boundingBox().contains(p)) takeSnapshot();
     if (next_ && next_->boundingBox().contains(p)) {
         if (const SceneRegistry::Factory* build = engine::sceneRegistry().target(kNext)) {
+            leaving_ = true;
             ads_.stopAllEffect();
             ads_.disableSceneTouch();
             engine::events().removeAll();

@@ -62,7 +62,8 @@ public:
     // with the effects of `category` (cake_decoration.cpp).
     void updateTexture(int category, const std::string& path, engine::Node* target,
                        engine::Vec2 touchPoint);
-    // The capture's end: buttons back, the touch lock on, the save sound if it was written.
+    // The capture's end: buttons back, the touch lock on, the save sound if it was written (the
+    // lock and the sound only while the scene is not being left).
     void onScreenShot(bool succeeded, const std::string& path);
 
     bool onTouchBegan(const engine::Touch& touch);
@@ -128,6 +129,12 @@ private:
     engine::ParticleSystem* trailB_ = nullptr;
     std::array<engine::ParticleSystem*, 3> bursts_{};
 
+    // From the capture's request to its completion: a second request meanwhile is ignored, so
+    // that no picture is taken with the controls already back.
+    bool capturing_ = false;
+    // Home or next has started the switch: a capture completing after that leaves the touch lock
+    // and the sounds to the next scene.
+    bool leaving_ = false;
     // Lives and dies with the layer: a capture's completion checks it before calling back.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -107,6 +107,43 @@ protected:
     static std::vector<std::string> reactionsFrom(std::size_t from) {
         return briefsFrom(from, {"log", "touch", "frame", "visible", "move"});
     }
+    // The colour of a decoded picture at a design point (origin bottom-left), as RGBA bytes.
+    static Uint32 pixelAt(const fs::path& file, Vec2 p) {
+        SDL_Surface* s = IMG_Load(file.string().c_str());
+        EXPECT_NE(s, nullptr) << file << ": " << IMG_GetError();
+        if (!s) return 0;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        const int x = static_cast<int>(p.x), y = 639 - static_cast<int>(p.y);
+        Uint32 v = 0;
+        std::memcpy(&v, static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4, 4);
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(s);
+        return v;
+    }
+    // The controls that the picture leaves out; each is tested at the middle of its box.
+    static constexpr const char* kControls[] = {"item0",   "item1", "item2",      "home",
+                                                "capture", "next",  "soundButton"};
+    // Whether the saved picture shows none of the controls: at each one's middle it has the
+    // colour of a picture of the same moment taken with the controls hidden.
+    void expectPictureWithoutControls() {
+        GamePlaySceneCakeMaking* cake = layer();
+        ASSERT_NE(cake, nullptr);
+        std::vector<std::pair<std::string, Vec2>> at;
+        for (const char* name : kControls) at.emplace_back(name, centreOf(name));
+        std::vector<Node*> shown;
+        for (const char* name : kControls) {
+            Node* n = node(name);
+            if (n && n->isVisible()) shown.push_back(n);
+        }
+        for (Node* n : shown) n->setVisible(false);
+        engine::capture().request("bare.png", {});
+        frames(2);  // written, and its completion run
+        for (Node* n : shown) n->setVisible(true);
+        for (const auto& [name, p] : at) {
+            EXPECT_EQ(pixelAt(dir() / kSnapshot, p), pixelAt(dir() / "bare.png", p))
+                << name << " is in the picture";
+        }
+    }
     static std::string contents(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -474,27 +511,13 @@ TEST_F(CakeMakingTest, TheSnapshotLeavesTheButtonsOutOfThePictureAndBringsThemBa
     // The same moment with the buttons, captured by the engine alone.
     engine::capture().request("withButtons.png", {});
     frames(1);
-    SDL_Surface* shot = IMG_Load(file.string().c_str());
-    SDL_Surface* plain = IMG_Load((dir() / "withButtons.png").string().c_str());
-    ASSERT_NE(shot, nullptr) << IMG_GetError();
-    ASSERT_NE(plain, nullptr) << IMG_GetError();
-    EXPECT_EQ(shot->w, 960);
-    EXPECT_EQ(shot->h, 640);
-    auto pixel = [](SDL_Surface* s, Vec2 p) {
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-        const int x = static_cast<int>(p.x), y = 639 - static_cast<int>(p.y);
-        Uint32 v = 0;
-        std::memcpy(&v, static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4, 4);
-        SDL_FreeSurface(rgba);
-        return v;
-    };
     for (const char* button : {"home", "capture", "next", "soundButton"}) {
         const Vec2 c = centreOf(button);
-        EXPECT_NE(pixel(shot, c), pixel(plain, c)) << button << " is in the picture";
+        EXPECT_NE(pixelAt(file, c), pixelAt(dir() / "withButtons.png", c))
+            << button << " is in the picture";
     }
-    EXPECT_EQ(pixel(shot, {480, 600}), pixel(plain, {480, 600}));  // the kitchen is
-    SDL_FreeSurface(shot);
-    SDL_FreeSurface(plain);
+    EXPECT_EQ(pixelAt(file, {480, 600}), pixelAt(dir() / "withButtons.png", {480, 600}));
+    expectPictureWithoutControls();
 }
 
 // A capture that cannot be written brings the buttons and the lock back without the save sound
@@ -569,6 +592,67 @@ TEST_F(CakeMakingTest, TwoCapturesWriteOneFile) {
         if (name.find("GalleryImageName") != name.npos) pictures.push_back(name);
     }
     EXPECT_EQ(pictures, std::vector<std::string>{kSnapshot});
+}
+
+// Two fingers on the camera one frame apart: the second finger finds the first picture still to
+// come and takes none of its own, so no picture is taken after the controls are back.
+TEST_F(CakeMakingTest, ASecondCaptureAskedForWhileOneIsPendingIsIgnored) {
+    withRenderer();
+    GamePlaySceneCakeMaking* cake = enterCake();
+    ASSERT_NE(cake, nullptr);
+    const std::size_t from = mark();
+    const Vec2 camera = centreOf("capture");
+    touch(TouchPhase::began, camera, 0);
+    touch(TouchPhase::began, camera, 1);
+    touch(TouchPhase::ended, camera, 0);
+    touch(TouchPhase::ended, camera, 1);
+    frames(2);
+    const auto seen = reactionsFrom(from);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "effect sounds/camera.mp3"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "effect sounds/save.mp3"), 1);
+    EXPECT_EQ(eventsFrom(from, "capture").size(), 1u);
+    for (const char* name : kControls) EXPECT_TRUE(node(name)->isVisible()) << name;
+    expectPictureWithoutControls();
+
+    // Once the first has come, the camera takes the next picture again.
+    const std::size_t again = mark();
+    tapNode("capture");
+    frames(1);
+    EXPECT_EQ(eventsFrom(again, "capture").size(), 1u);
+}
+
+// The camera and then, one frame later, next or home: the picture is still written, but the lock
+// that the way out switched off stays off in the next scene and the save sound does not play over
+// it.
+TEST_F(CakeMakingTest, ACaptureCompletingAfterTheSceneBeganLeavingWritesItsPictureOnly) {
+    for (const char* way : {"next", "home"}) {
+        SCOPED_TRACE(way);
+        engine::sceneRegistry().add<GamePlaySceneCrockeryShopping>();
+        engine::sceneRegistry().add("GamePlayScenceSelectionSecond", [] {
+            auto scene = std::make_unique<Scene>();
+            scene->addChild(std::make_unique<BoardsStandIn>());
+            return scene;
+        });
+        withRenderer();
+        GamePlaySceneCakeMaking* cake = enterCake();
+        ASSERT_NE(cake, nullptr);
+        const std::size_t from = mark();
+        touch(TouchPhase::began, centreOf("capture"), 0);
+        touch(TouchPhase::began, centreOf(way), 1);
+        runUntil(engine::director().time() + 1);
+        const auto done = eventsFrom(from, "capture");
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0]["ok"], true);
+        EXPECT_TRUE(fs::exists(dir() / kSnapshot));
+        const auto seen = reactionsFrom(from);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), "effect sounds/save.mp3"), seen.end());
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), "store touchState=true"), seen.end());
+        EXPECT_FALSE(engine::store().getBool("touchState", true));
+        EXPECT_NE(runningName(), className);
+        engine::director().setRenderer(nullptr, false);
+        renderer.reset();
+        relaunch();
+    }
 }
 
 // Next leads on to crockery shopping. Home leads back to the boards once they are in the game;
