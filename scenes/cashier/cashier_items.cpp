@@ -397,8 +397,14 @@ void GamePlaySceneCashierItems::arrive(int c, int k, int s) {
     enabled_[c - 1][k - 1] = false;
     showNode(tray_[c - 1][k - 1], true);
     showNode(loose_[c - 1][k - 1], false);
-    // A glide back from an earlier let-go is over: the item is at the counter now.
-    if (Node* copy = loose_[c - 1][k - 1]) copy->stopActions();
+    if (Node* copy = loose_[c - 1][k - 1]) {
+        // A glide back from an earlier let-go is over: the item is at the counter now.
+        copy->stopActions();
+        // The hidden copy is where a touch finds the item. Should the item be live again (a step
+        // that raises it at once and once more a second later), it blinks in the tray, and that
+        // is where the child taps it.
+        copy->setPosition(item(c, k).start);
+    }
     showNode(hand_, false);
     play(itemAnimation(c, k, "Move"), false);
     const int sound = item(c, k).arrivalSound;
@@ -434,9 +440,11 @@ void GamePlaySceneCashierItems::pressKey(int c, int s) {
     const CashierStep& step = steps(c)[static_cast<std::size_t>(s - 1)];
     Node* symbol = stepSymbols_[c - 1][static_cast<std::size_t>(s - 1)];
     const bool atOnce = step.raisedAtOnce;
-    run(sequence(call([this, c, s, symbol, atOnce] {
+    // Lowered as the press is taken, not with the press action a frame later: a second finger on
+    // the key meanwhile gets only the touch feedback, not the step once more.
+    setFlag(c, s, false);
+    run(sequence(call([this, symbol, c, s, atOnce] {
                      showNode(symbol, true);
-                     setFlag(c, s, false);
                      if (atOnce) setFlag(c, s + 1, true);
                      if (calcTimeline_) calcTimeline_->gotoFrameAndPause(0);  // highlight off
                  }),
@@ -460,14 +468,14 @@ void GamePlaySceneCashierItems::raiseNext(int c, int s) {
 void GamePlaySceneCashierItems::pressTotal(int c) {
     const int i = c - 1;
     const bool last = c == kCustomers;
-    const int totalStep = static_cast<int>(steps(c).size());
-    auto finish = sequence(call([this, i, c, totalStep] {
+    // Lowered at once, as for every key: a second finger does not show the bill twice.
+    setFlag(c, static_cast<int>(steps(c).size()), false);
+    auto finish = sequence(call([this, i] {
                                showNode(totals_[i], true);
                                showNode(itemCount_, true);
                                showNode(bill_, true);
                                showNode(receipts_[i], true);
                                if (calcTimeline_) calcTimeline_->gotoFrameAndPause(0);
-                               setFlag(c, totalStep, false);
                            }),
                            delay(4.0f), call([this, i, last] {
                                ads_.playEffect(kPaidVoice, false);

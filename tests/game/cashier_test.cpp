@@ -337,7 +337,9 @@ TEST_F(CashierTest, EveryCustomersScriptShowsEachStepOnTime) {
                       "frame cashierItemsLevel5.csb " +
                           std::to_string(Cashier::item(c, k).pauseFrame),
                       shown("hand", true), shown(tray(k), true), shown(loose(c, k), false),
-                      shown("hand", false), counterAnim(itemAnim(c, k, "Move"), false)}) {
+                      // the hidden copy back where the item is drawn when it is next live
+                      std::string("move"), shown("hand", false),
+                      counterAnim(itemAnim(c, k, "Move"), false)}) {
                     expected.push_back("+0.00 " + l);
                 }
                 expected.push_back("+1.00 effect sounds/accessory-sound/drag-items (" +
@@ -619,6 +621,65 @@ TEST_F(CashierTest, TargetsRaisedAtOnceAreRaisedAgainByTheFollowStep) {
             "+0.00 particle " + std::string(kTouchBurst), "+0.00 effect " + std::string(kTap),
             "+0.03 frame calculatorLayer.csb 0", "+1.00 " + counterAnim("cust1Btn3Blink", true)}));
     EXPECT_TRUE(scene->isEnabled(1, 3));
+}
+
+// Item 2, raised at once by key "8" and brought in within the second, blinks in the tray again
+// when the follow step raises it once more: a tap on it there takes it.
+TEST_F(CashierTest, AnItemRaisedAgainAnswersInTheTrayWhereItBlinks) {
+    open();
+    Cashier* scene = counter();
+    ASSERT_NE(scene, nullptr);
+    playSteps(1, 1);
+    ASSERT_TRUE(waitLive(1, 2));
+    const double pressed8 = press("8");
+    dragOn(1, 2);
+    runUntil(pressed8 + 1 + kFrame);
+    ASSERT_TRUE(scene->isEnabled(1, 2));
+    Node* inTray =
+        scene->layoutRoot()->childByName("customer1")->childByName("trail")->childByName(tray(2));
+    ASSERT_NE(inTray, nullptr);
+    EXPECT_TRUE(inTray->isVisible());
+    down(inTray->parent()->toWorldSpace(inTray->position()));
+    EXPECT_TRUE(scene->isHeld(1, 2));
+}
+
+// Two fingers on a live key one frame apart: the first press takes the step, the second finger
+// gets the touch feedback only. A key that shows the next target's blink, and the total key with
+// its bill, payment voice and next customer.
+TEST_F(CashierTest, ALiveKeyPressedByTwoFingersTakesItsStepOnce) {
+    struct Case {
+        int customer;
+        int step;
+        std::vector<std::string> once;  // what the step shows, each exactly once
+    };
+    const std::vector<Case> cases = {
+        {1, 8, {counterAnim("cust1Btn4Blink", true), shown("cust1CalItem5", true)}},
+        {1,
+         12,
+         {shown("bill", true), std::string("effect ") + kPaidVoice,
+          counterAnim("customer2In", false), counterAnim("cust2Btn1Blink", true)}},
+        {3, 12, {"effect sounds/congratulation2.mp3", counterAnim("customer3Out", false)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("customer " + std::to_string(c.customer) + " step " + std::to_string(c.step));
+        open();
+        playCustomers(c.customer - 1);
+        playSteps(c.customer, c.step - 1);
+        ASSERT_TRUE(waitLive(c.customer, c.step));
+        const Vec2 key = keyAt(Cashier::steps(c.customer)[c.step - 1].key);
+        const std::size_t from = mark();
+        touch(TouchPhase::began, key, 0);
+        touch(TouchPhase::began, key, 1);
+        touch(TouchPhase::ended, key, 0);
+        touch(TouchPhase::ended, key, 1);
+        runUntil(now() + 8);
+        const auto seen = reactions(from);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "effect " + std::string(kTap)), 2);
+        for (const std::string& line : c.once) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), line), 1) << line;
+        }
+        relaunch();
+    }
 }
 
 // ---- the ways out ----
