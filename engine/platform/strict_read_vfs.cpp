@@ -125,7 +125,7 @@ const char* strictReadVfs() {
         // whose fields are the same).
         strict = *base;
         strict.pNext = nullptr;
-        strict.zName = "minimart-strict-read";
+        strict.zName = "strict-read";
         strict.szOsFile = static_cast<int>(sizeof(StrictFile)) + base->szOsFile;
         strict.xOpen = strictOpen;
         if (sqlite3_vfs_register(&strict, 0) != SQLITE_OK) base = nullptr;
