@@ -33,8 +33,10 @@ std::optional<std::string> checkShop(const ShoppingScene& shop) {
 // What the cashier counter looked like at the end of the last frame checked.
 struct CounterState {
     const GamePlaySceneCashierItems* counter = nullptr;
-    // Per customer and step: its flag, and whether what its press shows was visible.
-    std::vector<std::vector<bool>> live, shown;
+    // Per customer and step: its flag, the same at the end of the frame before, and whether what
+    // its press shows was visible. A press lowers the flag in the frame of the touch and shows its
+    // symbol in the next one.
+    std::vector<std::vector<bool>> live, liveBefore, shown;
 };
 
 CounterState g_counter;
@@ -42,18 +44,21 @@ CounterState g_counter;
 std::optional<std::string> checkCounter(const GamePlaySceneCashierItems& counter) {
     const bool fresh = g_counter.counter != &counter;
     std::optional<std::string> problem;
-    CounterState now{.counter = &counter, .live = {}, .shown = {}};
+    CounterState now{.counter = &counter, .live = {}, .liveBefore = {}, .shown = {}};
     for (int c = 1; c <= GamePlaySceneCashierItems::kCustomers; ++c) {
         const int steps = static_cast<int>(GamePlaySceneCashierItems::steps(c).size());
         now.live.emplace_back();
+        now.liveBefore.emplace_back();
         now.shown.emplace_back();
         for (int s = 1; s <= steps; ++s) {
             const engine::Node* shows = counter.pressShows(c, s);
             const bool visible = shows && shows->isVisible();
-            now.live.back().push_back(counter.isLive(c, s));
-            now.shown.back().push_back(visible);
             const auto i = static_cast<std::size_t>(c - 1), j = static_cast<std::size_t>(s - 1);
-            if (!fresh && !problem && visible && !g_counter.shown[i][j] && !g_counter.live[i][j]) {
+            now.live.back().push_back(counter.isLive(c, s));
+            now.liveBefore.back().push_back(!fresh && g_counter.live[i][j]);
+            now.shown.back().push_back(visible);
+            const bool wasLive = !fresh && (g_counter.live[i][j] || g_counter.liveBefore[i][j]);
+            if (!fresh && !problem && visible && !g_counter.shown[i][j] && !wasLive) {
                 problem = "GamePlaySceneCashierItems: customer " + std::to_string(c) + "'s step " +
                           std::to_string(s) + " (" + GamePlaySceneCashierItems::steps(c)[j].key +
                           ") reacted while it was not live";

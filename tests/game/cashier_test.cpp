@@ -788,7 +788,15 @@ TEST_F(CashierTest, TheFrameCheckCatchesAKeyThatReactsWhileNotLive) {
             ASSERT_EQ(checkGameFrame(), std::nullopt) << "customer 1 step " << s;
         }
         const CashierStep& step = steps[s - 1];
-        step.isItem() ? dragOn(1, step.item) : press(step.key);
+        if (step.isItem()) {
+            dragOn(1, step.item);
+        } else {
+            // Checked in the frame of the press (the flag goes down) and in the next (the
+            // symbol shows): a step that was live a frame ago reacts rightly.
+            down(keyAt(step.key));
+            ASSERT_EQ(checkGameFrame(), std::nullopt) << "customer 1 step " << s;
+            up(keyAt(step.key));
+        }
         frames(1);
         ASSERT_EQ(checkGameFrame(), std::nullopt) << "customer 1 step " << s;
     }
