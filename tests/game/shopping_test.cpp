@@ -261,9 +261,25 @@ TEST_P(ShoppingEveryShop, AnItemTakenAgainWhileGlidingHomeFollowsTheFinger) {
     EXPECT_FALSE(scene->isEnabled(1));
 }
 
-// Taken again while gliding home and dropped before the glide ends: the glide's end restarts no
-// blink (the item is in the cart), and item 2's turn comes on time.
+// Taken again while gliding home and dropped before the glide ends: from the drop on the item
+// falls into the cart exactly as one that never glided (the rest of the glide no longer pulls it
+// toward the shelf), the glide's end restarts no blink, and item 2's turn comes on time.
 TEST_P(ShoppingEveryShop, AnItemDroppedWhileGlidingHomeStaysInTheCart) {
+    // Where item 1 is at each of the frames from its drop on, for 0.5 s.
+    auto fall = [this] {
+        std::vector<Vec2> at;
+        for (int i = 0; i < 15; ++i) {
+            at.push_back(shop()->item(1)->position());
+            frames(1);
+        }
+        return at;
+    };
+    pickUpFirst();
+    touch(TouchPhase::moved, centreOf("intersectDummy"));
+    ASSERT_FALSE(shop()->isEnabled(1));
+    const std::vector<Vec2> plainFall = fall();
+    relaunch();
+
     const double released = letGoFirstShortOfTheCart();
     ShoppingScene* scene = shop();
     ASSERT_NE(scene, nullptr);
@@ -275,6 +291,12 @@ TEST_P(ShoppingEveryShop, AnItemDroppedWhileGlidingHomeStaysInTheCart) {
     touch(TouchPhase::moved, centreOf("intersectDummy"));
     const double dropped = now();
     ASSERT_FALSE(scene->isEnabled(1));
+    const std::vector<Vec2> fallAfterGlide = fall();
+    for (std::size_t i = 0; i < plainFall.size(); ++i) {
+        EXPECT_TRUE(near(fallAfterGlide[i], plainFall[i]))
+            << "frame " << i << " after the drop: at " << fallAfterGlide[i].x << ","
+            << fallAfterGlide[i].y << ", not " << plainFall[i].x << "," << plainFall[i].y;
+    }
     up(centreOf("intersectDummy"));
 
     const double nextTurn = dropped + 1 + data().item(1).secondPause;
