@@ -44,12 +44,14 @@ bool AppDelegate::didFinishLaunching() {
     }
     // 6. Built before the keys of the run are reset, so it sees what the last run left.
     std::unique_ptr<Scene> first = MainMenu::createScene();
-    // 7.
+    // 7. One commit for the four: one sync of the disk instead of four.
     auto& store = engine::store();
-    store.setBool(keys::downloadBigBanner, false);
-    store.setBool(keys::downloadmoreapps, false);
-    store.setBool(keys::dDone, false);
-    store.setBool(keys::exitVisible, false);
+    store.inOneCommit([&] {
+        store.setBool(keys::downloadBigBanner, false);
+        store.setBool(keys::downloadmoreapps, false);
+        store.setBool(keys::dDone, false);
+        store.setBool(keys::exitVisible, false);
+    });
     // 8.
     Promotion::get()->callforMoreApps();
     Promotion::get()->callForLinks();

@@ -107,35 +107,31 @@ std::vector<Row> readableRows(const std::string& file) {
     return out;
 }
 
-// A stale journal must go with the file: replayed into the fresh store, it would damage it.
-fs::path moveAside(const std::string& file, std::string& why) {
+// A second name for the damaged file, so that the file itself can stay where it is until its
+// replacement is whole: a hard link (the same bytes, nothing copied), else a copy.
+fs::path keepAside(const std::string& file, std::string& why) {
     fs::path aside = asideName(file);
     std::error_code ec;
-    fs::rename(file, aside, ec);
+    fs::create_hard_link(file, aside, ec);
     if (ec) {
-        why = ec.message();
-        return {};
-    }
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        fs::path side = file + suffix;
-        if (fs::exists(side, ec)) fs::rename(side, aside.string() + suffix, ec);
+        ec.clear();
+        fs::copy_file(file, aside, fs::copy_options::none, ec);
+        if (ec) {
+            why = ec.message();
+            fs::remove(aside, ec);
+            return {};
+        }
     }
     return aside;
 }
 
-bool moveBack(const fs::path& aside, const std::string& file, std::string& why) {
+// A stale journal must not meet the fresh store: replayed into it, it would damage it.
+void moveJournalsAside(const std::string& file, const fs::path& aside) {
     std::error_code ec;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file + suffix, ec);
-    fs::rename(aside, file, ec);
-    if (ec) {
-        why = ec.message();
-        return false;
-    }
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        fs::path side = aside.string() + suffix;
-        if (fs::exists(side, ec)) fs::rename(side, file + suffix, ec);
+        fs::path side = file + suffix;
+        if (fs::exists(side, ec)) fs::rename(side, aside.string() + suffix, ec);
     }
-    return true;
 }
 
 }  // namespace engine::kv

@@ -1,8 +1,9 @@
 // What the key-value store does with a file that is not a readable database of ours: read the
-// rows a plain scan still reaches, then move the file aside so a fresh store can take its place.
+// rows a plain scan still reaches, then keep it under a second name while a fresh store takes its
+// place.
 //
-//   auto rows = engine::kv::readableRows(file);       // before anything is renamed
-//   auto aside = engine::kv::moveAside(file, why);    // "<file>.corrupt-<unix-time>"
+//   auto rows = engine::kv::readableRows(file);
+//   auto aside = engine::kv::keepAside(file, why);    // "<file>.corrupt-<unix-time>"
 //
 // readableRows never writes to the file or its journal (it opens it immutable, read-only) and
 // never fails: a file with nothing readable gives no rows. Rows whose type or value is not one the
@@ -29,13 +30,11 @@ struct Row {
 // each key once.
 std::vector<Row> readableRows(const std::string& file);
 
-// Renames `file` and its journal files to `<file>.corrupt-<unix-time>[-n]`; the new path, or an
-// empty path with the reason in `why` when the file itself could not be renamed.
-std::filesystem::path moveAside(const std::string& file, std::string& why);
+// Gives `file` a second name, `<file>.corrupt-<unix-time>[-n]`, leaving it in place; the new
+// path, or an empty path with the reason in `why` when it could neither be linked nor copied.
+std::filesystem::path keepAside(const std::string& file, std::string& why);
 
-// Undoes moveAside: removes what was made at `file` since (a fresh store and its journal) and
-// renames `aside` and its journal files back. False, with the reason in `why`, when `aside` could
-// not be renamed back.
-bool moveBack(const std::filesystem::path& aside, const std::string& file, std::string& why);
+// Renames the journal files of `file` to those of `aside`, before a fresh store replaces `file`.
+void moveJournalsAside(const std::string& file, const std::filesystem::path& aside);
 
 }  // namespace engine::kv

@@ -93,6 +93,16 @@ std::string cutShort(sqlite3* db, const std::string& path) {
            std::to_string(pages) + " pages of " + std::to_string(pageSize) + " bytes";
 }
 
+// Makes a rename in the folder of `file` durable (the folder's own entry is synced).
+void syncFolderOf(const std::string& file) {
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 KeyValueStore::KeyValueStore() {
@@ -100,15 +110,25 @@ KeyValueStore::KeyValueStore() {
 }
 
 KeyValueStore::~KeyValueStore() {
+    finishWaiting();
     detach();
 }
 
 bool KeyValueStore::open(const std::string& file, const KeyValueStoreSettings& settings) {
+    finishWaiting();
     detach();
+    commits_ = 0;
     settings_ = settings;
     file_ = file;
     // Asked first: a folder that takes no new file can neither hold a journal (so no write can
     // commit) nor take a damaged file's replacement.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(file, ec)) {
+        log("key-value store %s is a symbolic link, which the store never writes through; no key "
+            "can be read or kept this run",
+            name());
+        return false;
+    }
     const std::string folderWhy = folderUnwritable(file);
     std::string why;
     const OpenResult result = attach(file, why);
@@ -145,55 +165,74 @@ bool KeyValueStore::open(const std::string& file, const KeyValueStoreSettings& s
 }
 
 bool KeyValueStore::replaceDamaged(const std::string& why) {
-    // Read before the rename: whatever a scan still reaches goes into the fresh store.
-    std::vector<kv::Row> rows = kv::readableRows(file_);
-    std::string moveWhy;
-    std::filesystem::path aside = kv::moveAside(file_, moveWhy);
-    if (aside.empty()) {
-        log("key-value store %s is not a readable database (%s) and cannot be moved aside (%s); "
-            "no key can be read or kept this run",
-            name(), why.c_str(), moveWhy.c_str());
-        return false;
-    }
+    // The repaired store is built whole beside the damaged file and renamed over it at the end:
+    // a kill at any moment leaves either the damaged file, which the next launch repairs again,
+    // or the repaired store; never a store without the keys that could be carried.
+    const auto reached = [&](const char* what) {
+        if (settings_.repairStep) settings_.repairStep(what);
+    };
+    const std::vector<kv::Row> rows = kv::readableRows(file_);
+    const std::string damaged = file_;
+    const std::string temp = file_ + ".repair";
+    std::error_code ec;
+    auto removeTemp = [&] {
+        for (const char* suffix : {"", "-journal"}) std::filesystem::remove(temp + suffix, ec);
+    };
     // A fresh store that cannot be made, or cannot take the keys still readable (a full disk),
-    // would leave those keys in a file set aside that no launch reads again: the damaged file
-    // goes back in its place instead, for a launch with room to carry them.
-    auto giveBack = [&](const std::string& what, const std::string& reason) {
+    // leaves the damaged file in its place for a launch with room to carry them.
+    auto giveUp = [&](const std::string& what, const std::string& reason) {
         detach();
-        std::string backWhy;
-        if (kv::moveBack(aside, file_, backWhy)) {
-            log("key-value store %s is not a readable database (%s), and %s (%s); left it in "
-                "place for the next launch; no key can be read or kept this run",
-                name(), why.c_str(), what.c_str(), reason.c_str());
-        } else {
-            log("key-value store %s is not a readable database (%s); kept it as %s, but %s (%s) "
-                "and it cannot be put back (%s); no key can be read or kept this run",
-                name(), why.c_str(), aside.c_str(), what.c_str(), reason.c_str(), backWhy.c_str());
-        }
+        removeTemp();
+        file_ = damaged;
+        log("key-value store %s is not a readable database (%s), and %s (%s); left it in "
+            "place for the next launch; no key can be read or kept this run",
+            name(), why.c_str(), what.c_str(), reason.c_str());
         return false;
     };
+    removeTemp();  // what a repair killed earlier left
     std::string freshWhy;
-    if (attach(file_, freshWhy) != OpenResult::Ok) {
-        return giveBack("a fresh store cannot be made", freshWhy);
+    if (attach(temp, freshWhy) != OpenResult::Ok) {
+        return giveUp("a fresh store cannot be made", freshWhy);
     }
     // One transaction: the carried keys arrive together or not at all.
-    if (!rows.empty()) {
-        bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const auto& row : rows) {
-            if (!ok) break;
-            Type type = row.type == "bool"  ? Type::Bool
-                        : row.type == "int" ? Type::Int
-                                            : Type::String;
-            ok = step(row.key, type, row.number, type == Type::String ? &row.text : nullptr);
-        }
-        if (ok) ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok) {
-            const std::string carryWhy = sqlite3_errmsg(db_);
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            return giveBack("the " + std::to_string(rows.size()) +
-                                " keys still readable cannot be carried into a fresh store",
-                            carryWhy);
-        }
+    bool ok = rows.empty() || sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto& row : rows) {
+        if (!ok) break;
+        const Type type = row.type == "bool"  ? Type::Bool
+                          : row.type == "int" ? Type::Int
+                                              : Type::String;
+        ok = step(row.key, type, row.number, type == Type::String ? &row.text : nullptr) ==
+             Step::Done;
+        reached("row");
+    }
+    if (ok && !rows.empty())
+        ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        const std::string carryWhy = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return giveUp("the " + std::to_string(rows.size()) +
+                          " keys still readable cannot be carried into a fresh store",
+                      carryWhy);
+    }
+    detach();
+    reached("filled");
+    std::string asideWhy;
+    const std::filesystem::path aside = kv::keepAside(damaged, asideWhy);
+    if (aside.empty()) return giveUp("it cannot be kept under another name", asideWhy);
+    kv::moveJournalsAside(damaged, aside);
+    reached("aside");
+    std::filesystem::rename(temp, damaged, ec);
+    if (ec) return giveUp("the repaired store cannot take its place", ec.message());
+    syncFolderOf(damaged);
+    reached("replaced");
+    file_ = damaged;
+    std::string openWhy;
+    if (attach(damaged, openWhy) != OpenResult::Ok) {
+        detach();
+        log("key-value store %s is not a readable database (%s); kept it as %s, but the "
+            "repaired store cannot be opened (%s); no key can be read or kept this run",
+            name(), why.c_str(), aside.c_str(), openWhy.c_str());
+        return false;
     }
     log("key-value store %s is not a readable database (%s); kept it as %s and started a "
         "fresh store with the %zu keys still readable",
@@ -202,14 +241,24 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
 }
 
 void KeyValueStore::close() {
+    finishWaiting();
     detach();
     useMemory();
 }
 
 KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::string& why) {
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Nothing is written through a symbolic link: a link in place of the store is refused
+    // (NOFOLLOW), and one in place of its journal, which SQLite would open and write through,
+    // is removed (the journal's name is ours).
+    if (path != ":memory:") {
+        const std::string journal = path + "-journal";
+        std::error_code ec;
+        if (std::filesystem::is_symlink(journal, ec)) std::filesystem::remove(journal, ec);
+    }
+    int rc = sqlite3_open_v2(
+        path.c_str(), &db_,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     auto fail = [&](int code) {
         why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         if (db_ != nullptr && (code & 0xff) == SQLITE_CANTOPEN && sqlite3_system_errno(db_) != 0) {
@@ -221,6 +270,15 @@ KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::st
     };
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
+    if (path != ":memory:") {
+        sqlite3_commit_hook(
+            db_,
+            [](void* self) {
+                ++static_cast<KeyValueStore*>(self)->commits_;
+                return 0;
+            },
+            this);
+    }
     // SQLite's busy handler retries a lock held by another process until this much time has
     // passed; a store still locked then is given up for the run (see open()).
     sqlite3_busy_timeout(db_, settings_.openWaitMs);
@@ -323,6 +381,7 @@ void KeyValueStore::finishRead() const {
 }
 
 bool KeyValueStore::getBool(const std::string& key, bool def) const {
+    if (const Write* w = held(key)) return w->type == Type::Bool ? w->number != 0 : def;
     if (!find(key, Type::Bool)) return def;
     bool v = sqlite3_column_int64(select_, 1) != 0;
     finishRead();
@@ -330,6 +389,7 @@ bool KeyValueStore::getBool(const std::string& key, bool def) const {
 }
 
 int32_t KeyValueStore::getInt(const std::string& key, int32_t def) const {
+    if (const Write* w = held(key)) return w->type == Type::Int ? w->number : def;
     if (!find(key, Type::Int)) return def;
     sqlite3_int64 v = sqlite3_column_int64(select_, 1);
     finishRead();
@@ -339,6 +399,7 @@ int32_t KeyValueStore::getInt(const std::string& key, int32_t def) const {
 }
 
 std::string KeyValueStore::getString(const std::string& key, const std::string& def) const {
+    if (const Write* w = held(key)) return w->type == Type::String ? w->text : def;
     if (!find(key, Type::String)) return def;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
     std::string v(text != nullptr ? text : "",
@@ -347,8 +408,8 @@ std::string KeyValueStore::getString(const std::string& key, const std::string& 
     return v;
 }
 
-bool KeyValueStore::step(const std::string& key, Type type, int32_t number,
-                         const std::string* text) {
+KeyValueStore::Step KeyValueStore::step(const std::string& key, Type type, int32_t number,
+                                        const std::string* text) {
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(upsert_, 2, typeName(static_cast<int>(type)), -1, SQLITE_STATIC);
     if (text != nullptr) {
@@ -357,45 +418,191 @@ bool KeyValueStore::step(const std::string& key, Type type, int32_t number,
     } else {
         sqlite3_bind_int(upsert_, 3, number);
     }
-    int rc = sqlite3_step(upsert_);
+    const int rc = sqlite3_step(upsert_);
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
-    return rc == SQLITE_DONE;
+    if (rc == SQLITE_DONE) return Step::Done;
+    return (rc & 0xff) == SQLITE_BUSY ? Step::Busy : Step::Failed;
 }
 
-bool KeyValueStore::write(const std::string& key, Type type, int32_t number,
-                          const std::string* text) {
-    if (upsert_ == nullptr) {
-        log("key-value store %s: key \"%s\" not stored: the store could not be opened", name(),
-            key.c_str());
-        return false;
+KeyValueStore::Step KeyValueStore::control(const char* sql) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return Step::Done;
+    return (rc & 0xff) == SQLITE_BUSY ? Step::Busy : Step::Failed;
+}
+
+void KeyValueStore::logNotStored(const std::string& key, const std::string& why) const {
+    log("key-value store %s: key \"%s\" not stored: %s", name(), key.c_str(), why.c_str());
+}
+
+const KeyValueStore::Write* KeyValueStore::held(const std::string& key) const {
+    for (const Write& w : waiting_) {
+        if (w.key == key) return &w;
     }
-    if (!step(key, type, number, text)) {
-        log("key-value store %s: key \"%s\" not stored: %s", name(), key.c_str(),
-            sqlite3_errmsg(db_));
-        return false;
+    return nullptr;
+}
+
+void KeyValueStore::hold(Write w) {
+    if (waiting_.empty()) {
+        log("key-value store %s is locked by another process: key \"%s\" and the writes after "
+            "it wait, tried again at every frame",
+            name(), w.key.c_str());
+    }
+    // The latest value of a key is the one that counts; it keeps the place of the first.
+    for (Write& earlier : waiting_) {
+        if (earlier.key == w.key) {
+            earlier = std::move(w);
+            return;
+        }
+    }
+    waiting_.push_back(std::move(w));
+}
+
+// A frame must not wait for another process: a write tries the lock once and is held when it is
+// taken. Reads keep their short wait (another process holds reads off only while it commits).
+void KeyValueStore::write(Write w) {
+    if (w.type == Type::String && w.text.size() > kMaxValueBytes) {
+        logNotStored(w.key, "its value is " + std::to_string(w.text.size()) +
+                                " bytes, more than the " + std::to_string(kMaxValueBytes) +
+                                " a value may have");
+        return;
+    }
+    if (upsert_ == nullptr) {
+        logNotStored(w.key, "the store could not be opened");
+        return;
+    }
+    if (batchDepth_ > 0) {
+        if (batchHeld_) {
+            hold(std::move(w));
+            return;
+        }
+        if (batchFailure_.empty()) {
+            sqlite3_busy_timeout(db_, 0);
+            const Step result = step(w);
+            sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+            if (result == Step::Busy) {
+                if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
+                batchHeld_ = true;
+                for (Write& earlier : batch_) hold(std::move(earlier));
+                batch_.clear();
+                hold(std::move(w));
+                return;
+            }
+            if (result == Step::Failed) batchFailure_ = sqlite3_errmsg(db_);
+        }
+        batch_.push_back(std::move(w));  // traced, or logged, when the batch ends
+        return;
+    }
+    // Nothing overtakes a held write: the earlier value would land over the later one.
+    if (!waiting_.empty()) {
+        retryWaiting();
+        if (!waiting_.empty()) {
+            hold(std::move(w));
+            return;
+        }
+    }
+    sqlite3_busy_timeout(db_, 0);
+    const Step result = step(w);
+    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    if (result == Step::Done) {
+        engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+    } else if (result == Step::Busy) {
+        hold(std::move(w));
+    } else {
+        logNotStored(w.key, sqlite3_errmsg(db_));
+    }
+}
+
+void KeyValueStore::inOneCommit(const std::function<void()>& writes) {
+    if (batchDepth_ == 0) {
+        batch_.clear();
+        batchFailure_.clear();
+        batchHeld_ = !waiting_.empty();  // behind writes already held: these wait too
+        if (!batchHeld_ && upsert_ != nullptr) {
+            sqlite3_busy_timeout(db_, 0);
+            const Step begun = control("BEGIN IMMEDIATE");
+            sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+            if (begun == Step::Busy) batchHeld_ = true;
+            if (begun == Step::Failed) batchFailure_ = sqlite3_errmsg(db_);
+        }
+    }
+    ++batchDepth_;
+    writes();
+    if (--batchDepth_ > 0) return;
+    std::vector<Write> done;
+    done.swap(batch_);
+    if (batchHeld_ || upsert_ == nullptr) return;
+    Step committed = Step::Failed;
+    if (batchFailure_.empty()) {
+        sqlite3_busy_timeout(db_, 0);
+        committed = control("COMMIT");
+        sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+        if (committed == Step::Failed) batchFailure_ = sqlite3_errmsg(db_);
+    }
+    if (committed == Step::Done) {
+        for (const Write& w : done) {
+            engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+        }
+        return;
+    }
+    if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
+    if (committed == Step::Busy) {
+        for (Write& w : done) hold(std::move(w));
+        return;
+    }
+    for (const Write& w : done) logNotStored(w.key, batchFailure_);
+}
+
+bool KeyValueStore::commitWaiting(int waitMs) {
+    if (waiting_.empty()) return true;
+    if (upsert_ == nullptr || batchDepth_ > 0) return false;
+    sqlite3_busy_timeout(db_, waitMs);
+    Step result = control("BEGIN IMMEDIATE");
+    for (const Write& w : waiting_) {
+        if (result != Step::Done) break;
+        result = step(w);
+    }
+    if (result == Step::Done) result = control("COMMIT");
+    const std::string why = result == Step::Failed ? sqlite3_errmsg(db_) : "";
+    if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
+    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    if (result == Step::Busy) return false;
+    std::vector<Write> done;
+    done.swap(waiting_);
+    for (const Write& w : done) {
+        if (result == Step::Done) {
+            engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+        } else {
+            logNotStored(w.key, why);
+        }
     }
     return true;
+}
+
+void KeyValueStore::retryWaiting() {
+    commitWaiting(0);
+}
+
+void KeyValueStore::finishWaiting() {
+    if (waiting_.empty() || commitWaiting(settings_.openWaitMs)) return;
+    for (const Write& w : waiting_) {
+        logNotStored(w.key, "the store stayed locked by another process");
+    }
+    waiting_.clear();
 }
 
 // Traced only once the write has returned committed: a trace line then always means a value the
 // store holds, even when the process is killed right after (the trace flushes each line).
 void KeyValueStore::setBool(const std::string& key, bool v) {
-    if (write(key, Type::Bool, v ? 1 : 0, nullptr)) {
-        engine::trace().emit("store", {{"key", key}, {"value", v}});
-    }
+    write({key, Type::Bool, v ? 1 : 0, {}, "store", v});
 }
 
 void KeyValueStore::setInt(const std::string& key, int32_t v) {
-    if (write(key, Type::Int, v, nullptr)) {
-        engine::trace().emit("store", {{"key", key}, {"value", v}});
-    }
+    write({key, Type::Int, v, {}, "store", v});
 }
 
 void KeyValueStore::setString(const std::string& key, const std::string& v) {
-    if (write(key, Type::String, 0, &v)) {
-        engine::trace().emit("store", {{"key", key}, {"value", v}});
-    }
+    write({key, Type::String, 0, v, "store", v});
 }
 
 nlohmann::json KeyValueStore::parseText(const std::string& text) {
@@ -410,15 +617,13 @@ nlohmann::json KeyValueStore::parseText(const std::string& text) {
 
 void KeyValueStore::setFromText(const std::string& key, const std::string& text) {
     nlohmann::json value = parseText(text);
-    bool stored = false;
     if (value.is_boolean()) {
-        stored = write(key, Type::Bool, value.get<bool>() ? 1 : 0, nullptr);
+        write({key, Type::Bool, value.get<bool>() ? 1 : 0, {}, "set", value});
     } else if (value.is_number_integer()) {
-        stored = write(key, Type::Int, value.get<int32_t>(), nullptr);
+        write({key, Type::Int, value.get<int32_t>(), {}, "set", value});
     } else {
-        stored = write(key, Type::String, 0, &text);
+        write({key, Type::String, 0, text, "set", std::move(value)});
     }
-    if (stored) engine::trace().emit("set", {{"key", key}, {"value", value}});
 }
 
 }  // namespace engine

@@ -10,7 +10,14 @@
 // (getInt on a string), returns the caller's default. Every write is committed on its own before
 // the setter returns, so it survives the process being killed right after; only then is it traced
 // ("store" for the game's writes, "set" for outside ones). A write that is not committed is
-// logged (one line naming the store and the key) and not traced.
+// logged (one line naming the store and the key) and not traced. Writes made inside inOneCommit()
+// are committed together, with one sync of the disk, when it returns, and traced then.
+//
+// A game frame never waits for another process's lock: a write that meets one is held in memory
+// (reads see it), tried again at every frame (retryWaiting()) without waiting, and traced once it
+// is committed; writes after it wait behind it, so none overtakes another. finishWaiting(), and
+// close(), give the held writes one bounded wait (`openWaitMs`) and log each one still not stored.
+// A value longer than kMaxValueBytes is refused (logged, not stored).
 //
 // Before the first open() and after close() the store lives in memory: a deliberate choice of the
 // caller (tests, benchmarks), whose writes count as stored. Otherwise the store keeps what can be
@@ -24,15 +31,23 @@
 //   into a fresh store that takes its place, and the file is renamed to
 //   `<file>.corrupt-<unix-time>` (never deleted); when no fresh store can be made or take those
 //   rows (a full disk), the file stays where it was for a later launch and nothing is kept;
-// - no store can be made at the path (missing folder, a folder in the way): as when locked.
-// open() returns true only when writes reach the file. A statement that meets a lock later waits
+//   A damaged store is repaired in a temporary file beside it (`<file>.repair`) that is renamed
+//   over it only once it holds every carried key, so a kill at any moment leaves either the
+//   damaged file (repaired again at the next open) or the whole repaired store;
+// - no store can be made at the path (missing folder, a folder in the way, a symbolic link: the
+//   store never writes through one): as when locked.
+// open() returns true only when writes reach the file. A read that meets a lock later waits
 // `busyTimeoutMs`, then fails with a log line. Nothing here throws or crashes on bad input.
 //
 // Threads: main thread only (one SQLite connection, no locking of our own).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
 #include "engine/core/service.h"
 
 #include <nlohmann/json.hpp>
@@ -45,7 +60,10 @@ namespace engine {
 // How the store waits for a database that another process holds locked.
 struct KeyValueStoreSettings {
     int openWaitMs = 2000;    // open() retries a locked file this long before it gives up
-    int busyTimeoutMs = 200;  // afterwards: a read or write waits this long for a lock
+    int busyTimeoutMs = 200;  // afterwards: a read waits this long for a lock
+    // Tests only: called at each step of a damaged store's repair ("row" after each carried key
+    // is written, "filled", "aside", "replaced"), so that a test can end the process there.
+    std::function<void(const char* step)> repairStep = nullptr;
 };
 
 class KeyValueStore {
@@ -80,9 +98,40 @@ public:
     // number, anything else (also "") -> string.
     static nlohmann::json parseText(const std::string& text);
 
+    // The longest string value the store keeps. The largest value the game writes is a promotion
+    // feed's text, which the HTTP client already bounds at 1 MiB; anything longer comes from
+    // outside (a script's `set`) and would be read back by every later launch.
+    static constexpr std::size_t kMaxValueBytes = 1 << 20;
+
+    // Runs `writes` (any of the setters, reads too) and commits what they wrote in one
+    // transaction: one sync instead of one per key. Each write is traced when the commit has
+    // returned; when it fails, each key is logged as not stored. Nested calls join the outer one.
+    void inOneCommit(const std::function<void()>& writes);
+
+    // Tries the writes held back by another process's lock again, without waiting (once a frame).
+    void retryWaiting();
+    // Gives the held writes one wait of `openWaitMs` for the lock, and logs each one that is still
+    // not stored (the end of a run, before its trace closes).
+    void finishWaiting();
+    // How many writes are held back by a lock.
+    std::size_t waiting() const { return waiting_.size(); }
+    // How many transactions this store has committed to its file since it was opened (each is
+    // one sync of the disk): tests and benchmarks.
+    std::uint64_t commits() const { return commits_; }
+
 private:
     enum class Type { Bool, Int, String };
     enum class OpenResult { Ok, NotAStore, Locked, Unusable };
+    // One write as the setters hand it over, with the trace event it gets once committed.
+    struct Write {
+        std::string key;
+        Type type;
+        int32_t number;
+        std::string text;
+        const char* event;  // "store" or "set"
+        nlohmann::json value;
+    };
+    enum class Step { Done, Busy, Failed };
 
     // Opens `path` (":memory:" for memory) into db_ with its statements; error text in `why`.
     OpenResult attach(const std::string& path, std::string& why);
@@ -94,10 +143,22 @@ private:
     // True when `key` is stored with type `type`; the value is then column 1 until finishRead().
     bool find(const std::string& key, Type type) const;
     void finishRead() const;
-    // Commits one key; false (and one log line) when it is not stored.
-    bool write(const std::string& key, Type type, int32_t number, const std::string* text);
-    // The upsert itself, without logging; true when committed.
-    bool step(const std::string& key, Type type, int32_t number, const std::string* text);
+    // The held write of `key`, or null.
+    const Write* held(const std::string& key) const;
+    // Commits (or holds, or logs) one write and traces it once committed.
+    void write(Write w);
+    // Holds `w` until the lock goes (a later write of the same key replaces it).
+    void hold(Write w);
+    // Commits the held writes in one transaction, waiting `waitMs` for the lock at most.
+    bool commitWaiting(int waitMs);
+    // The upsert itself, without logging.
+    Step step(const std::string& key, Type type, int32_t number, const std::string* text);
+    Step step(const Write& w) {
+        return step(w.key, w.type, w.number, w.type == Type::String ? &w.text : nullptr);
+    }
+    // Runs a statement of transaction control ("BEGIN IMMEDIATE", "COMMIT", "ROLLBACK").
+    Step control(const char* sql);
+    void logNotStored(const std::string& key, const std::string& why) const;
     const char* name() const;
 
     sqlite3* db_ = nullptr;
@@ -105,6 +166,14 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     std::string file_;
     KeyValueStoreSettings settings_;
+    // Writes held back by another process's lock, in the order they were made.
+    std::vector<Write> waiting_;
+    // The transaction of inOneCommit(): its depth, its writes so far, and how it went.
+    int batchDepth_ = 0;
+    std::vector<Write> batch_;
+    bool batchHeld_ = false;  // it met a lock: its writes wait with the held ones
+    std::string batchFailure_;
+    std::uint64_t commits_ = 0;
 };
 
 // The key-value store of the engine that is alive.

@@ -1,6 +1,7 @@
 #include "engine/runner/frame_step.h"
 
 #include "engine/core/trace.h"
+#include "engine/platform/kv_store.h"
 #include "engine/system/application.h"
 #include "engine/system/director.h"
 #include "engine/system/engine.h"
@@ -8,6 +9,8 @@
 namespace engine {
 
 std::optional<Outcome> stepFrame(Seconds dt) {
+    // Writes another process's lock held back are tried again, without waiting, every frame.
+    engine::store().retryWaiting();
     Director& director = engine::director();
     if (director.isAnimating()) {
         director.frame(dt);

@@ -26,6 +26,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/platform/kv_salvage.h"
 #include "tests/support/file_size_limit.h"
 
 namespace {
@@ -436,70 +437,106 @@ private:
     bool held_ = true;
 };
 
-// The trace line of a write comes after its commit: while the write waits for a lock, the trace
-// holds nothing of it; once the lock goes, the line appears and the value is in the file. A
-// write that gives up is logged with its key and traced as nothing.
-TEST_F(KeyValueStoreTest, TracesAWriteOnlyOnceCommitted) {
-    ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 5000}));
-    store_.setInt("k", 1);
-    const fs::path tracePath = dir_ / "trace.jsonl";
-    ASSERT_TRUE(engine::trace().open(tracePath.string()));
-    {
-        Locker lock(file_);
-        std::thread writer([&] {
-            store_.setInt("k", 2);
-            store_.setFromText("t", "true");
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(readBytes(tracePath), "") << "traced before the commit";
-        lock.release();
-        writer.join();
+// What another connection reads from the file: the value of `key`, or -1.
+int fileInt(const std::string& file, const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int value = -1;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int(stmt, 0);
     }
-    engine::trace().close();
-    std::vector<json> traced;
-    std::istringstream text(readBytes(tracePath));
-    for (std::string line; std::getline(text, line);) {
-        json e = json::parse(line);
-        traced.push_back({e["ev"], e["key"], e["value"]});
-    }
-    EXPECT_EQ(traced, (std::vector<json>{{"store", "k", 2}, {"set", "t", true}}));
-    EXPECT_EQ(store_.getInt("k", -1), 2);
-
-    engine::trace().openMemory();
-    store_.close();
-    ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 20}));
-    Locker lock(file_);
-    store_.setInt("k", 3);
-    store_.setFromText("t", "false");
-    EXPECT_TRUE(engine::trace().events("store").empty());
-    EXPECT_TRUE(engine::trace().events("set").empty());
-    auto lines = logLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(file_ + ": key \"k\" not stored"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(file_ + ": key \"t\" not stored"), std::string::npos) << lines[1];
-    lock.release();
-    EXPECT_EQ(store_.getInt("k", -1), 2);
-    EXPECT_TRUE(store_.getBool("t", false));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
 }
 
-// Another process holding the file locked during a run: statements give up after the busy
-// timeout with one log line each, and the store works again once the lock is gone.
-TEST_F(KeyValueStoreTest, BusyFileIsHarmless) {
-    ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 20}));
-    store_.setInt("k", 1);
-    Locker lock(file_);
-    engine::trace().clear();
+std::vector<json> storedEvents() {
+    std::vector<json> out;
+    for (const auto& e : engine::trace().events()) {
+        if (e["ev"] == "store" || e["ev"] == "set") out.push_back({e["ev"], e["key"], e["value"]});
+    }
+    return out;
+}
 
-    store_.setInt("k", 2);
-    EXPECT_EQ(store_.getInt("k", -1), -1);
+// Another process holding the file locked during a run: a write never waits for it (a frame must
+// not stall), it is held in memory where reads see it, one log line says so, and it is traced
+// only once a retry has committed it, in the order the writes were made, a later value of a key
+// replacing the held one.
+TEST_F(KeyValueStoreTest, AWriteMeetingALockIsHeldAndCommittedOnceItGoes) {
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(store_.open(file_, {.busyTimeoutMs = 5000}));
+    store_.setInt("k", 1);
+    {
+        Locker lock(file_);
+        engine::trace().clear();
+        const auto start = Clock::now();
+        store_.setInt("k", 2);
+        store_.setFromText("t", "true");
+        store_.setInt("k", 3);
+        store_.inOneCommit([&] { store_.setString("s", "batch"); });
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "a write waited";
+        EXPECT_EQ(store_.waiting(), 3u);
+        EXPECT_EQ(store_.getInt("k", -1), 3);
+        EXPECT_TRUE(store_.getBool("t", false));
+        EXPECT_EQ(store_.getString("s"), "batch");
+        EXPECT_EQ(store_.getString("k", "typed"), "typed");
+        EXPECT_TRUE(storedEvents().empty());
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(file_ + " is locked by another process"), std::string::npos)
+            << lines[0];
+        store_.retryWaiting();  // still locked: nothing changes, no more lines
+        EXPECT_EQ(store_.waiting(), 3u);
+        EXPECT_EQ(logLines().size(), 1u);
+    }
+    EXPECT_EQ(fileInt(file_, "k"), 1);
+    store_.retryWaiting();
+    EXPECT_EQ(store_.waiting(), 0u);
+    EXPECT_EQ(storedEvents(),
+              (std::vector<json>{{"store", "k", 3}, {"set", "t", true}, {"store", "s", "batch"}}));
+    EXPECT_EQ(fileInt(file_, "k"), 3);
+    store_.setInt("k", 4);
+    EXPECT_EQ(fileInt(file_, "k"), 4);
+}
+
+// A lock that outlasts the run: closing gives the held writes one bounded wait, then logs each
+// one with its key; a lock that goes within the wait loses nothing.
+TEST_F(KeyValueStoreTest, HeldWritesGetOneWaitAtTheEnd) {
+    ASSERT_TRUE(store_.open(file_, {.openWaitMs = 100, .busyTimeoutMs = 20}));
+    store_.setInt("k", 1);
+    {
+        Locker lock(file_);
+        store_.setInt("k", 2);
+        store_.setFromText("t", "false");
+        engine::trace().clear();
+        store_.close();
+    }
     auto lines = logLines();
     ASSERT_EQ(lines.size(), 2u);
-    for (const auto& line : lines) EXPECT_NE(line.find(file_), std::string::npos) << line;
+    EXPECT_NE(lines[0].find(file_ + ": key \"k\" not stored: the store stayed locked"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("key \"t\" not stored"), std::string::npos) << lines[1];
+    EXPECT_TRUE(storedEvents().empty());
+    EXPECT_EQ(fileInt(file_, "k"), 1);
 
-    lock.release();
-    EXPECT_EQ(store_.getInt("k", -1), 1);
-    store_.setInt("k", 3);
-    EXPECT_EQ(store_.getInt("k", -1), 3);
+    ASSERT_TRUE(store_.open(file_, {.openWaitMs = 5000}));
+    {
+        Locker lock(file_);
+        store_.setInt("k", 5);
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            lock.release();
+        });
+        engine::trace().clear();
+        store_.finishWaiting();
+        releaser.join();
+    }
+    EXPECT_EQ(storedEvents(), (std::vector<json>{{"store", "k", 5}}));
+    EXPECT_EQ(fileInt(file_, "k"), 5);
 }
 
 // Locked at start-up: open() retries for its bounded wait, so a lock that goes in time costs
@@ -646,6 +683,75 @@ TEST_F(KeyValueStoreTest, CarriesTheReadableRowsOfADamagedStore) {
         store_.close();
         fs::remove(dir_ / names[0]);
     }
+}
+
+// A launch killed at each step of a damaged store's repair (after each carried key is written,
+// once the repaired store is whole, once the damaged file has its second name, once the repaired
+// store has taken its place): the next open carries every key the damage left readable.
+TEST_F(KeyValueStoreTest, AKillDuringARepairLosesNoReadableKey) {
+    auto rows = fillStore(file_, 100);
+    std::string bytes = readBytes(file_);
+    bytes.resize(bytes.size() - 2048);  // cut inside its last page
+    writeBytes(file_, bytes);
+    const std::vector<engine::kv::Row> readable = engine::kv::readableRows(file_);
+    ASSERT_GT(readable.size(), 50u);
+    const int rowSteps = static_cast<int>(readable.size());
+    // The first, a middle and the last key written, then the three steps after them.
+    for (int killAt : {1, rowSteps / 2, rowSteps, rowSteps + 1, rowSteps + 2, rowSteps + 3}) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt) + " of " +
+                     std::to_string(rowSteps + 3));
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+        writeBytes(file_, bytes);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int reached = 0;
+            KeyValueStore store;
+            store.open(file_, {.repairStep = [&](const char*) {
+                           if (++reached == killAt) _exit(9);
+                       }});
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "status " << status;
+
+        ASSERT_TRUE(store_.open(file_));
+        for (const auto& row : readable) {
+            ASSERT_EQ(store_.getString(row.key, kNoString), row.text) << row.key;
+        }
+        store_.close();
+    }
+}
+
+// The store never writes through a symbolic link: one in place of the store is refused for the
+// run (one line), one in place of its journal is removed before SQLite could write through it;
+// what they point to stays as it was.
+TEST_F(KeyValueStoreTest, NeverWritesThroughALink) {
+    const fs::path outside = dir_ / "outside.db";
+    {
+        KeyValueStore other;
+        ASSERT_TRUE(other.open(outside.string()));
+        other.setInt("k", 1);
+    }
+    const std::string before = readBytes(outside);
+    fs::create_symlink(outside, file_);
+    EXPECT_FALSE(store_.open(file_));
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file_ + " is a symbolic link"), std::string::npos) << lines[0];
+    store_.setInt("k", 2);
+    EXPECT_EQ(readBytes(outside), before);
+    store_.close();
+
+    fs::remove(file_);
+    writeBytes(dir_ / "victim", "precious");
+    fs::create_symlink(dir_ / "victim", file_ + "-journal");
+    ASSERT_TRUE(store_.open(file_));
+    store_.setInt("k", 3);
+    EXPECT_EQ(store_.getInt("k", -1), 3);
+    EXPECT_EQ(readBytes(dir_ / "victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(file_ + "-journal"));
 }
 
 // A damaged store met on a full disk: no fresh store can be made, or it cannot take the keys
