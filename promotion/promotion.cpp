@@ -9,6 +9,8 @@
 #include "engine/net/transfer_worker.h"
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
+#include "engine/render/picture_header.h"
+#include "engine/render/texture.h"
 #include "engine/system/engine.h"
 #include "promotion/feed_items.h"
 
@@ -29,6 +31,10 @@ constexpr const char* kInternetOff = "internetoff";
 constexpr const char* kFailedText = "NULL";
 constexpr double kConnectTimeout = 4;
 constexpr std::size_t kMoreAppPictures = 11;
+// The more-apps entries whose names and links are stored: those that have a picture. A feed may
+// list any number (the HTTP client lets 1 MiB through, room for 25,000 of them), but an entry
+// without its picture cannot be shown, and each stored one is two keys every launch reads past.
+constexpr std::size_t kMoreAppEntries = kMoreAppPictures;
 
 std::string& server() {
     static std::string address = MINIMART_PROMO_SERVER;
@@ -130,17 +136,23 @@ void Promotion::onHttpRequestCompletedBigBanner(engine::HttpClient&,
                                                 const engine::HttpResponse& response) {
     if (!response.ok || response.body.empty()) return;
     auto& store = engine::store();
-    store.setString(kBannerText, response.body);
-    const std::string text = store.getString(kBannerText);
-    portrait_ = getData(text, "portrait");
-    landscape_ = getData(text, "landscape");
-    bannerLink_ = getData(text, "link");
-    bannerShowAd_ = getData(text, "showAd");
-    if (portrait_.empty() || landscape_.empty() || bannerLink_.empty()) return;
-
-    for (std::size_t i = 0; i < std::min<std::size_t>(2, bannerLink_.size()); ++i) {
-        store.setString(kBannerLink + std::to_string(i), bannerLink_[i]);
-    }
+    bool complete = false;
+    // The feed's keys in one commit; the pictures' keys in another, before they are queued.
+    store.inOneCommit([&] {
+        store.setString(kBannerText, response.body);
+        const std::string text = store.getString(kBannerText);
+        portrait_ = getData(text, "portrait");
+        landscape_ = getData(text, "landscape");
+        bannerLink_ = getData(text, "link");
+        bannerShowAd_ = getData(text, "showAd");
+        if (portrait_.empty() || landscape_.empty() || bannerLink_.empty()) return;
+        complete = true;
+        for (std::size_t i = 0; i < std::min<std::size_t>(2, bannerLink_.size()); ++i) {
+            store.setString(kBannerLink + std::to_string(i), bannerLink_[i]);
+        }
+        store.setBool(keys::downloadBigBanner, false);
+    });
+    if (!complete) return;
     // Portrait and landscape alternate; a feed with a single item of either skips the missing
     // pictures and keeps the others' names.
     std::vector<std::string> urls, files;
@@ -154,7 +166,6 @@ void Promotion::onHttpRequestCompletedBigBanner(engine::HttpClient&,
             files.push_back("gameName" + std::to_string(2 * i + 1) + ".jpg");
         }
     }
-    store.setBool(keys::downloadBigBanner, false);
     downloadImageFromUrlForNewClient(urls, files, "portrait1");
 }
 
@@ -162,25 +173,31 @@ void Promotion::onHttpRequestCompletedMoreApps(engine::HttpClient&,
                                                const engine::HttpResponse& response) {
     if (!response.ok || response.body.empty()) return;
     auto& store = engine::store();
-    store.setString(kMoreAppsText, response.body);
-    const std::string text = store.getString(kMoreAppsText);
-    moreName_ = getData(text, "name");
-    moreImage_ = getData(text, "image");
-    moreLink_ = getData(text, "link");
-    moreShowAd_ = getData(text, "showAd");
-    if (moreName_.empty() || moreImage_.empty() || moreLink_.empty()) return;
-
-    for (std::size_t i = 0; i < moreName_.size(); ++i) {
-        store.setString(kMoreAppName + std::to_string(i), moreName_[i]);
-        // A feed with fewer links than names leaves the missing links unwritten.
-        if (i < moreLink_.size()) store.setString(kMoreAppLink + std::to_string(i), moreLink_[i]);
-    }
+    bool complete = false;
+    store.inOneCommit([&] {
+        store.setString(kMoreAppsText, response.body);
+        const std::string text = store.getString(kMoreAppsText);
+        moreName_ = getData(text, "name");
+        moreImage_ = getData(text, "image");
+        moreLink_ = getData(text, "link");
+        moreShowAd_ = getData(text, "showAd");
+        if (moreName_.empty() || moreImage_.empty() || moreLink_.empty()) return;
+        complete = true;
+        for (std::size_t i = 0; i < std::min(kMoreAppEntries, moreName_.size()); ++i) {
+            store.setString(kMoreAppName + std::to_string(i), moreName_[i]);
+            // A feed with fewer links than names leaves the missing links unwritten.
+            if (i < moreLink_.size()) {
+                store.setString(kMoreAppLink + std::to_string(i), moreLink_[i]);
+            }
+        }
+        store.setBool(keys::downloadmoreapps, false);
+    });
+    if (!complete) return;
     std::vector<std::string> urls, files;
     for (std::size_t i = 0; i < std::min(kMoreAppPictures, moreImage_.size()); ++i) {
         urls.push_back(moreImage_[i]);
         files.push_back("moregameName" + std::to_string(i) + ".jpg");
     }
-    store.setBool(keys::downloadmoreapps, false);
     downloadImageMoreAppFromUrl(urls, files, "moreappsimages");
 }
 
@@ -199,11 +216,22 @@ void Promotion::downloadImageMoreAppFromUrl(const std::vector<std::string>& urls
 void Promotion::queueDownloads(Feed feed, const std::vector<std::string>& urls,
                                const std::vector<std::string>& fileNames) {
     auto& store = engine::store();
-    store.setBool(kLoadingImages, true);
     (feed == Feed::banner ? bannerBatchFailed_ : moreAppsBatchFailed_) = false;
+    // Each picture is marked queued, in one commit for the batch, before its download goes out.
+    std::vector<engine::DownloadTask> tasks;
+    store.inOneCommit([&] { queueKeys(feed, urls, fileNames, tasks); });
+    for (auto& task : tasks) engine::downloader().download(std::move(task));
+}
+
+void Promotion::queueKeys(Feed feed, const std::vector<std::string>& urls,
+                          const std::vector<std::string>& fileNames,
+                          std::vector<engine::DownloadTask>& tasks) {
+    auto& store = engine::store();
+    store.setBool(kLoadingImages, true);
     const std::string dir = engine::files().writableDir();
     const PictureKeys keys = keysOf(feed == Feed::banner);
     std::weak_ptr<int> alive = alive_;
+    const int maxSide = engine::Texture::maxSide();
     for (std::size_t i = 0; i < std::min(urls.size(), fileNames.size()); ++i) {
         const std::string& name = fileNames[i];
         if (!isBareName(name)) {
@@ -219,13 +247,19 @@ void Promotion::queueDownloads(Feed feed, const std::vector<std::string>& urls,
         const std::string stem = stemOf(name);
         store.setBool(keys.completePrefix + stem, false);
         store.setString("ImagePath" + stem + keys.pathSuffix, dir + name);
-        engine::downloader().download(
-            {.url = urls[i],
-             .path = dir + name,
-             .id = "",
-             .done = [this, alive, feed, stem](const engine::DownloadResult& result) {
-                 if (!alive.expired()) downloaded(feed, stem, result);
-             }});
+        tasks.push_back({.url = urls[i],
+                         .path = dir + name,
+                         .id = "",
+                         .done =
+                             [this, alive, feed, stem](const engine::DownloadResult& result) {
+                                 if (!alive.expired()) downloaded(feed, stem, result);
+                             },
+                         // Marked complete only as a picture the game could show: an HTML page
+                         // or a header claiming a huge picture is a download error.
+                         .check =
+                             [maxSide](const std::string& file) {
+                                 return engine::pictureProblem(file, maxSide);
+                             }});
     }
 }
 
@@ -236,13 +270,15 @@ void Promotion::downloaded(Feed feed, const std::string& stem,
     const bool banner = feed == Feed::banner;
     const char* guard = banner ? keys::downloadBigBanner : keys::downloadmoreapps;
     bool& batchFailed = banner ? bannerBatchFailed_ : moreAppsBatchFailed_;
-    if (!result.ok) {
-        batchFailed = true;
-        store.setString(banner ? kBannerText : kMoreAppsText, kFailedText);
-        store.setBool(guard, false);
-        return;
-    }
-    store.setBool(keysOf(banner).completePrefix + stem, true);
-    store.setBool(kInternetOff, true);
-    if (!batchFailed) store.setBool(guard, true);
+    store.inOneCommit([&] {
+        if (!result.ok) {
+            batchFailed = true;
+            store.setString(banner ? kBannerText : kMoreAppsText, kFailedText);
+            store.setBool(guard, false);
+            return;
+        }
+        store.setBool(keysOf(banner).completePrefix + stem, true);
+        store.setBool(kInternetOff, true);
+        if (!batchFailed) store.setBool(guard, true);
+    });
 }

@@ -15,7 +15,8 @@
 // "ImagePathgameName<i>.png" (full path of gameName<i>.jpg) and "downloadComplete1gameName<i>"
 // for i = 0..3. More-apps feed: "rulesloadMoreAppResponce", "moregameName<i>",
 // "moregamelinkget<i>", "ImagePathmoregameName<i>.jpg" and "downloadCompletemoregameName<i>" for
-// i = 0..10. Both: "laodingImages" (a batch is queued) and "internetoff" (a picture arrived).
+// i = 0..10 (names and links only for the entries that have a picture: at most 11). Both:
+// "laodingImages" (a batch is queued) and "internetoff" (a picture arrived).
 //
 // Each picture download answers for itself: a success marks that picture complete (not every
 // picture of its feed), and a failure marks its own feed's text "NULL" and clears its own feed's
@@ -34,6 +35,7 @@ namespace engine {
 class HttpClient;
 struct HttpResponse;
 struct DownloadResult;
+struct DownloadTask;
 }  // namespace engine
 
 class Promotion {
@@ -93,6 +95,10 @@ private:
     enum class Feed { banner, moreApps };
     void queueDownloads(Feed feed, const std::vector<std::string>& urls,
                         const std::vector<std::string>& fileNames);
+    // Stores the keys of a batch of pictures and makes their download tasks.
+    void queueKeys(Feed feed, const std::vector<std::string>& urls,
+                   const std::vector<std::string>& fileNames,
+                   std::vector<engine::DownloadTask>& tasks);
     void downloaded(Feed feed, const std::string& stem, const engine::DownloadResult& result);
 
     std::int32_t finishedDownloads_ = 0;

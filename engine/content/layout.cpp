@@ -31,7 +31,11 @@ private:
     // Applies the entry's own fields (all but kind, image, file and children) to `node`.
     static void applyFields(Node& node, const Fields& f);
 
+    // Counts one more node against kMaxLayoutNodes; false (logged once) when the budget is spent.
+    bool takeNode(const Fields& f);
+
     std::vector<std::string> open_;  // documents being read, outermost first, as full paths
+    int nodes_ = 0;                  // made so far, against kMaxLayoutNodes
 };
 
 // The name a document is known by while it is open: its full path, so that "a.csb" and
@@ -58,9 +62,19 @@ std::unique_ptr<Node> TreeLoader::document(const std::string& file) {
     return node;
 }
 
+bool TreeLoader::takeNode(const Fields& f) {
+    if (nodes_ == kMaxLayoutNodes) {
+        f.warn("more than " + std::to_string(kMaxLayoutNodes) +
+               " nodes with what it embeds: the rest is not loaded");
+    }
+    if (nodes_ > kMaxLayoutNodes) return false;
+    return ++nodes_ <= kMaxLayoutNodes;
+}
+
 std::unique_ptr<Node> TreeLoader::entry(const json& object, const std::string& file,
                                         const std::string& where, int depth) {
     const Fields f(object, file, where);
+    if (!takeNode(f)) return std::make_unique<Node>();
     f.rejectUnknown({"name", "kind", "image", "file", "position", "anchor", "size", "scale",
                      "rotation", "visible", "opacity", "z", "globalZ", "tag", "children"});
     std::string kind = f.string("kind").value_or("node");
@@ -106,7 +120,7 @@ std::unique_ptr<Node> TreeLoader::entry(const json& object, const std::string& f
         f.warn("children nested too deep: skipped");
         return node;
     }
-    for (std::size_t i = 0; i < children->size(); ++i) {
+    for (std::size_t i = 0; i < children->size() && nodes_ <= kMaxLayoutNodes; ++i) {
         const json& c = (*children)[i];
         const std::string index = "children[" + std::to_string(i) + "]";
         if (!c.is_object()) {
@@ -125,6 +139,7 @@ std::unique_ptr<Node> TreeLoader::entry(const json& object, const std::string& f
 }
 
 std::unique_ptr<Node> TreeLoader::embedded(const Fields& f, const std::string& embeddedFile) {
+    if (nodes_ > kMaxLayoutNodes) return std::make_unique<Node>();
     const std::string key = documentKey(embeddedFile);
     if (std::find(open_.begin(), open_.end(), key) != open_.end()) {
         f.warn("embeds " + embeddedFile + ", which is already being loaded: not embedded again");

@@ -33,5 +33,9 @@ TimelineData loadTimelineData(const std::string& file);
 inline constexpr int kMaxLayoutEmbedding = 16;
 // Children nested deeper than this inside one document are skipped (one log line).
 inline constexpr int kMaxLayoutDepth = 128;
+// The nodes one loadLayout() makes, embedded documents included; past it the rest of the tree is
+// not loaded (one log line). The game's largest layout has a few hundred nodes; documents that
+// embed one another ten times a level would otherwise grow without end (gigabytes from 4 KB).
+inline constexpr int kMaxLayoutNodes = 20000;
 
 }  // namespace engine

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
+#include "engine/platform/temp_file.h"
 
 namespace engine {
 
@@ -70,17 +70,6 @@ std::size_t writeChunk(char* data, std::size_t size, std::size_t count, void* us
     return n;
 }
 
-// A new, empty temporary file beside `path`, open for writing; -1 with errno set when the folder
-// cannot be written.
-int makeTemp(const std::string& path, std::string* tempPath) {
-    std::string name = path + ".XXXXXX.part";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), 5);
-    if (fd >= 0) *tempPath = buffer.data();
-    return fd;
-}
-
 }  // namespace
 
 Downloader::Downloader(Scheduler& scheduler)
@@ -102,7 +91,7 @@ void Downloader::download(DownloadTask task) {
         finish(ticket, std::move(t->result), std::move(task.done));
         return;
     }
-    t->fd = makeTemp(task.path, &t->tempPath);
+    t->fd = createTempBeside(task.path, &t->tempPath);
     if (t->fd < 0) {
         t->result.error = std::string("cannot write beside the file: ") + std::strerror(errno);
         finish(ticket, std::move(t->result), std::move(task.done));
@@ -118,8 +107,8 @@ void Downloader::download(DownloadTask task) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeChunk);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
-    worker_->add(easy, [this, ticket, t, easy, done = std::move(task.done)](
-                           CURLcode code, bool shuttingDown) mutable {
+    worker_->add(easy, [this, ticket, t, easy, done = std::move(task.done),
+                        check = std::move(task.check)](CURLcode code, bool shuttingDown) mutable {
         if (shuttingDown) {
             t->discard();
             scheduler_.abandonBackgroundWork();
@@ -135,6 +124,9 @@ void Downloader::download(DownloadTask task) {
                                         : std::string(curl_easy_strerror(code));
         } else if (r.status < 200 || r.status > 299) {
             r.error = "status " + std::to_string(r.status);
+        } else if (const std::string refused = check ? check(t->tempPath) : std::string();
+                   !refused.empty()) {
+            r.error = refused;
         } else if (!t->commit()) {
             r.error = std::string("cannot write: ") + std::strerror(t->writeError);
         }

@@ -42,6 +42,9 @@ struct DownloadTask {
     std::string path;  // the full path of the target file
     std::string id;
     std::function<void(const DownloadResult& result)> done;
+    // Asked about the whole file before it replaces the target, on the download's thread: what
+    // is wrong with it, or "" to keep it. A file it refuses fails the download with its reason.
+    std::function<std::string(const std::string& file)> check = nullptr;
 };
 
 class Downloader {

@@ -17,6 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "engine/render/picture_header.h"
 
 namespace engine {
 
@@ -30,57 +31,32 @@ std::unordered_set<const Texture*>& liveTextures() {
 
 int g_maxSide = Texture::kDefaultMaxSide;
 
-struct PixelSize {
-    std::uint32_t width, height;
-};
-
 // The size a PNG file's header states, or nullopt when the file does not start like a PNG.
-std::optional<PixelSize> pngHeaderSize(const std::string& path) {
-    // Signature (8 bytes), then the IHDR chunk: length (4), type (4), width (4), height (4).
-    std::array<unsigned char, 24> head{};
+std::optional<PixelSize> pngFileSize(const std::string& path) {
+    std::array<char, 24> head{};
     std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
-    constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!std::equal(kSignature.begin(), kSignature.end(), head.begin())) return std::nullopt;
-    if (!std::equal(head.begin() + 12, head.begin() + 16, "IHDR")) return std::nullopt;
-    const auto be32 = [&](int at) {
-        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
-               std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
-    };
-    return PixelSize{be32(16), be32(20)};
+    if (!in.read(head.data(), head.size())) return std::nullopt;
+    return pngHeaderSize({head.data(), head.size()});
 }
 
-// The size a JPEG file's frame header states, or nullopt when the bytes do not start like a JPEG
-// or end before their frame header. Read before decoding, since the decoder allocates what it
-// states.
-std::optional<PixelSize> jpegHeaderSize(std::string_view bytes) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const auto be16 = [&](std::size_t i) { return std::uint32_t{at(i)} << 8 | at(i + 1); };
-    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return std::nullopt;
-    for (std::size_t i = 2; i + 4 <= bytes.size();) {
-        if (at(i) != 0xFF) return std::nullopt;
-        const unsigned char marker = at(i + 1);
-        if (marker == 0xFF) {  // fill byte before a marker
-            ++i;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
-            i += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // scan or end before a frame
-        const std::uint32_t length = be16(i + 2);
-        if (length < 2) return std::nullopt;
-        // SOF0..SOF15, except DHT (C4), JPG (C8) and DAC (CC): precision, height, width.
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (length < 7 || i + 9 > bytes.size()) return std::nullopt;
-            return PixelSize{be16(i + 7), be16(i + 5)};
-        }
-        i += 2 + length;
-    }
-    return std::nullopt;
+// What the decoded pictures alive now take, in bytes, against kDecodedBudget.
+std::size_t g_decodedBytes = 0;
+std::size_t g_decodedBudget = Texture::kDecodedBudget;
+
+std::size_t pixelBytesOf(std::uint64_t width, std::uint64_t height) {
+    return static_cast<std::size_t>(width * height * 4);  // ARGB8888
+}
+
+// True (one log line naming the picture) when decoding `name` would take the decoded pictures
+// past their budget.
+bool overBudget(const std::string& name, std::uint64_t width, std::uint64_t height) {
+    const std::size_t need = pixelBytesOf(width, height);
+    if (need <= g_decodedBudget && g_decodedBytes <= g_decodedBudget - need) return false;
+    log("texture: image %s (%llu x %llu pixels) would take the decoded pictures past their "
+        "budget of %zu MiB: not decoded",
+        name.c_str(), static_cast<unsigned long long>(width),
+        static_cast<unsigned long long>(height), g_decodedBudget >> 20);
+    return true;
 }
 
 // The whole file, or nullopt when it cannot be read.
@@ -144,6 +120,14 @@ void logTooLarge(const std::string& name, std::uint64_t width, std::uint64_t hei
 
 }  // namespace
 
+std::size_t Texture::decodedBudget() {
+    return g_decodedBudget;
+}
+
+void Texture::setDecodedBudget(std::size_t bytes) {
+    g_decodedBudget = bytes > 0 ? bytes : kDecodedBudget;
+}
+
 int Texture::maxSide() {
     return g_maxSide;
 }
@@ -157,6 +141,7 @@ Texture::Texture(SurfaceHandle surface, std::string name)
       name_(std::move(name)),
       size_{static_cast<float>(surface_->w), static_cast<float>(surface_->h)} {
     liveTextures().insert(this);
+    countPixels();
 }
 
 Texture::Texture(std::string encoded, std::string name, Size size)
@@ -166,16 +151,25 @@ Texture::Texture(std::string encoded, std::string name, Size size)
 
 Texture::~Texture() {
     liveTextures().erase(this);
+    g_decodedBytes -= countedBytes_;
+}
+
+void Texture::countPixels() const {
+    g_decodedBytes -= countedBytes_;
+    countedBytes_ = surface_ ? pixelBytesOf(static_cast<std::uint64_t>(surface_->w),
+                                            static_cast<std::uint64_t>(surface_->h))
+                             : 0;
+    g_decodedBytes += countedBytes_;
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::string& name) {
     // Decoding allocates what the header claims: check it first.
-    if (const auto size = pngHeaderSize(fullPath); size && tooLarge(size->width, size->height)) {
+    if (const auto size = pngFileSize(fullPath); size && tooLarge(size->width, size->height)) {
         logTooLarge(name, size->width, size->height);
         return nullptr;
     }
     // A PNG: checked now, decoded when a frame or a reader first needs its pixels.
-    if (const auto size = pngHeaderSize(fullPath); size && size->width > 0 && size->height > 0) {
+    if (const auto size = pngFileSize(fullPath); size && size->width > 0 && size->height > 0) {
         auto bytes = readFile(fullPath);
         if (!bytes) {
             log("texture: cannot read image %s", name.c_str());
@@ -204,6 +198,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::s
         logTooLarge(name, size->width, size->height);
         return nullptr;
     }
+    if (overBudget(name, size->width, size->height)) return nullptr;
     SurfaceHandle loaded{IMG_LoadTyped_RW(
         SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, "JPG")};
     if (!loaded) {
@@ -222,6 +217,12 @@ std::shared_ptr<Texture> Texture::fromSurface(SurfaceHandle surface, std::string
 
 SDL_Surface* Texture::surface() const {
     if (surface_ || decodeFailed_) return surface_.get();
+    if (overBudget(name_, static_cast<std::uint64_t>(size_.width),
+                   static_cast<std::uint64_t>(size_.height))) {
+        decodeFailed_ = true;
+        std::string().swap(encoded_);
+        return nullptr;
+    }
     SurfaceHandle decoded{IMG_Load_RW(
         SDL_RWFromConstMem(encoded_.data(), static_cast<int>(encoded_.size())), /*freesrc=*/1)};
     std::string().swap(encoded_);  // the pixels replace the file's bytes
@@ -238,6 +239,7 @@ SDL_Surface* Texture::surface() const {
     }
     decodeFailed_ = !decoded;
     surface_ = std::move(decoded);
+    countPixels();
     return surface_.get();
 }
 

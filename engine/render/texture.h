@@ -15,9 +15,11 @@
 // small file claiming a huge picture costs no memory. A JPEG (the promotion pictures) is checked
 // the same way from its frame header and then decoded at once; any other format is refused. A PNG
 // whose checksums hold but whose compressed data does not decode is logged once when it is first
-// drawn and draws nothing. Main thread only.
+// drawn and draws nothing; so does a picture that would take the decoded pictures alive together
+// past kDecodedBudget. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,10 +60,20 @@ public:
     static void setMaxSide(int pixels);
     // 8192: 256 MB of pixels at most, larger than anything the game draws on a 960 x 640 design.
     static constexpr int kDefaultMaxSide = 8192;
+    // What all decoded pictures alive at once may take: a picture that would go past it is not
+    // decoded (one log line naming it) and draws nothing. The game's own scenes hold about 10 MB;
+    // a folder of huge pictures would otherwise take gigabytes. One picture of kDefaultMaxSide
+    // still fits.
+    static constexpr std::size_t kDecodedBudget = std::size_t{256} << 20;
+    // The budget in force (tests set a small one); 0 restores kDecodedBudget.
+    static std::size_t decodedBudget();
+    static void setDecodedBudget(std::size_t bytes);
 
 private:
     Texture(SurfaceHandle surface, std::string name);
     Texture(std::string encoded, std::string name, Size size);
+    // Counts surface_'s pixels in the decoded pictures' total (kDecodedBudget).
+    void countPixels() const;
     mutable SurfaceHandle surface_;
     mutable std::string encoded_;  // the file's bytes until they are decoded
     mutable bool decodeFailed_ = false;
@@ -70,6 +82,7 @@ private:
     mutable TextureHandle gpu_;
     mutable SDL_Renderer* gpuOwner_ = nullptr;
     mutable SDL_Renderer* failedFor_ = nullptr;  // upload failed for this renderer: not retried
+    mutable std::size_t countedBytes_ = 0;       // surface_'s share of the decoded total
 };
 
 class TextureCache {

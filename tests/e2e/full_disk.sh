@@ -92,7 +92,10 @@ check "cake: no part file" test -z "$(find "$disk" -name '*.part')"
 
 # ---- the promotion pictures ----
 mkdir -p "$work/www/pics"
-for name in p0 l0 p1 l1; do head -c 24576 /dev/urandom > "$work/www/pics/$name.jpg"; done
+# Each a JPEG's header (16 x 16 pixels), then random bytes: the game marks only pictures complete.
+for name in p0 l0 p1 l1; do
+    { printf '\377\330\377\300\000\021\010\000\020\000\020'; head -c 24565 /dev/urandom; } > "$work/www/pics/$name.jpg"
+done
 serve_feed "$work/www" 120
 check "the feed server listens" test -n "${base:-}"
 [ -n "${base:-}" ] || exit 1

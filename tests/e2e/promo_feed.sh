@@ -23,7 +23,7 @@ count() { grep -c -- "$2" "$1"; }
 
 # The server's files: its four pictures (the feed names them).
 mkdir -p "$work/www/pics"
-for name in p0 l0 p1 l1; do printf 'picture %s' "$name" > "$work/www/pics/$name.jpg"; done
+for name in p0 l0 p1 l1; do printf '\377\330\377\300\000\021\010\000\020\000\020picture %s' "$name" > "$work/www/pics/$name.jpg"; done
 serve_feed "$work/www" 60
 check "the feed server listens" test -n "${base:-}"
 [ -n "${base:-}" ] || exit 1

@@ -25,6 +25,27 @@ using namespace std::chrono_literals;
 
 constexpr const char* kAbsent = "<absent>";
 
+// The first bytes of a JPEG whose frame header states `height` x `width`.
+std::string jpegHead(unsigned height, unsigned width) {
+    const char head[] = {'\xFF',
+                         '\xD8',
+                         '\xFF',
+                         '\xC0',
+                         0,
+                         17,
+                         8,
+                         static_cast<char>(height >> 8),
+                         static_cast<char>(height & 0xFF),
+                         static_cast<char>(width >> 8),
+                         static_cast<char>(width & 0xFF)};
+    return std::string(head, sizeof head);
+}
+
+// What the test server sends for the picture `name`: a small JPEG's header, then the name.
+std::string picture(const std::string& name) {
+    return jpegHead(16, 16) + "picture " + name;
+}
+
 // ---- the item extraction ----
 
 TEST(PromotionGetData, ItemsOfATag) {
@@ -105,7 +126,13 @@ protected:
         s.Get("/more.xml",
               [feeds](const auto&, auto& res) { res.set_content(feeds->moreApps(), "text/xml"); });
         s.Get(R"(/pic/(\w+)\.jpg)", [](const httplib::Request& req, auto& res) {
-            res.set_content("picture " + req.matches[1].str(), "image/jpeg");
+            res.set_content(picture(req.matches[1].str()), "image/jpeg");
+        });
+        s.Get("/page.jpg", [](const auto&, auto& res) {
+            res.set_content("<html><body>Not here</body></html>", "text/html");
+        });
+        s.Get("/huge.jpg", [](const auto&, auto& res) {
+            res.set_content(jpegHead(65535, 65535) + "small file", "image/jpeg");
         });
         s.Get("/missing.jpg", [](const auto&, auto& res) { res.status = 404; });
         testsupport::addTrickle(s, "/trickle.jpg", "image/jpeg");
@@ -175,7 +202,7 @@ TEST_F(PromotionTest, TheBannerFeedEndToEnd) {
         const std::string n = std::to_string(i);
         SCOPED_TRACE(n);
         EXPECT_EQ(text("ImagePathgameName" + n + ".png"), writable() + "gameName" + n + ".jpg");
-        EXPECT_EQ(fileAt("gameName" + n + ".jpg"), std::string("picture ") + sources[i]);
+        EXPECT_EQ(fileAt("gameName" + n + ".jpg"), picture(sources[i]));
         EXPECT_TRUE(flag("downloadComplete1gameName" + n));
     }
     EXPECT_TRUE(flag("laodingImages"));
@@ -223,17 +250,20 @@ TEST_F(PromotionTest, TheMoreAppsFeedWithItsElevenPictures) {
 
     EXPECT_EQ(text("rulesloadMoreAppResponce"), feed);
     EXPECT_EQ(promo->moreAppImages().size(), 12u);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 11; ++i) {
         const std::string n = std::to_string(i);
         EXPECT_EQ(text("moregameName" + n), "Game " + n);
         EXPECT_EQ(text("moregamelinkget" + n), "https://example.org/" + n);
     }
+    // The entry without a picture keeps no keys.
+    EXPECT_EQ(text("moregameName11"), kAbsent);
+    EXPECT_EQ(text("moregamelinkget11"), kAbsent);
     for (int i = 0; i < 11; ++i) {
         const std::string n = std::to_string(i);
         SCOPED_TRACE(n);
         EXPECT_EQ(text("ImagePathmoregameName" + n + ".jpg"),
                   writable() + "moregameName" + n + ".jpg");
-        EXPECT_EQ(fileAt("moregameName" + n + ".jpg"), "picture m" + n);
+        EXPECT_EQ(fileAt("moregameName" + n + ".jpg"), picture("m" + n));
         EXPECT_TRUE(flag("downloadCompletemoregameName" + n));
     }
     EXPECT_FALSE(fs::exists(dir() / "moregameName11.jpg"));
@@ -244,6 +274,34 @@ TEST_F(PromotionTest, TheMoreAppsFeedWithItsElevenPictures) {
     EXPECT_EQ(promo->finishedDownloads(), 11);
     // The banner feed's keys are not the more-apps feed's business.
     EXPECT_FALSE(flag(keys::downloadBigBanner));
+}
+
+// A feed near the HTTP client's 1 MiB with 25,000 entries: the entries that have a picture are
+// stored, and the feed's keys take three commits (the feed, the pictures queued, each answer
+// after), not a sync of the disk for each of its 50,000 names and links.
+TEST_F(PromotionTest, AHugeMoreAppsFeedStoresBoundedKeysInFewCommits) {
+    ASSERT_TRUE(engine::store().open((dir() / "store.sqlite").string()));
+    std::string feed = "<apps>";
+    for (int i = 0; i < 25000; ++i) {
+        const std::string n = std::to_string(i);
+        feed += "<name>G" + n + "</name><link>l" + n + "</link>";
+        if (i < 11) feed += "<image>" + pic("m" + n) + "</image>";
+    }
+    feed += "</apps>";
+    ASSERT_LT(feed.size(), engine::http().limits().maxBytes);
+    feeds_.set("", feed);
+    const auto before = engine::store().commits();
+    Promotion::get()->callforMoreApps();
+    ASSERT_TRUE(testsupport::settleNet());
+
+    EXPECT_EQ(text("moregameName10"), "G10");
+    EXPECT_EQ(text("moregamelinkget10"), "l10");
+    EXPECT_EQ(text("moregameName11"), kAbsent);
+    EXPECT_EQ(text("moregamelinkget24999"), kAbsent);
+    EXPECT_LE(events("store").size(), 100u);
+    EXPECT_TRUE(flag("downloadCompletemoregameName10"));
+    EXPECT_LE(engine::store().commits() - before, 2u + 11u);
+    engine::store().close();
 }
 
 // A failed, empty or incomplete feed downloads nothing; only a feed that came stores its text.
@@ -289,7 +347,7 @@ TEST_F(PromotionTest, APictureAddressWithAnotherSchemeIsNotFetched) {
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0]["url"], pic("p0"));
     EXPECT_EQ(queued[1]["url"], pic("l1"));
-    EXPECT_EQ(fileAt("gameName3.jpg"), "picture l1");
+    EXPECT_EQ(fileAt("gameName3.jpg"), picture("l1"));
     EXPECT_FALSE(fs::exists(dir() / "gameName1.jpg"));
     EXPECT_FALSE(fs::exists(dir() / "gameName2.jpg"));
     EXPECT_EQ(text("ImagePathgameName2.png"), kAbsent);
@@ -331,7 +389,40 @@ TEST_F(PromotionTest, ADownloadErrorMarksItsOwnFeedOnly) {
     EXPECT_EQ(promo->finishedDownloads(), 8);
     EXPECT_TRUE(flag("downloadComplete1gameName1"));
     EXPECT_TRUE(flag(keys::downloadBigBanner));
-    EXPECT_EQ(fileAt("gameName1.jpg"), "picture l0");
+    EXPECT_EQ(fileAt("gameName1.jpg"), picture("l0"));
+}
+
+// A download that is not a picture the game could show (a web page, a header claiming 65535 x
+// 65535 pixels) is a download error: not marked complete, one log line naming the file and why,
+// and the picture it would have replaced stays as it was.
+TEST_F(PromotionTest, ADownloadThatIsNoPictureIsAnError) {
+    { std::ofstream(dir() / "gameName0.jpg", std::ios::binary) << picture("earlier"); }
+    feeds_.set(
+        bannerFeed({server_.url("/page.jpg"), pic("p1")}, {server_.url("/huge.jpg"), pic("l1")},
+                   {"https://example.org/a", "https://example.org/b"}),
+        "");
+    Promotion::get()->callForLinks();
+    ASSERT_TRUE(testsupport::settleNet());
+
+    EXPECT_EQ(fileAt("gameName0.jpg"), picture("earlier"));
+    EXPECT_FALSE(fs::exists(dir() / "gameName1.jpg"));
+    EXPECT_FALSE(flag("downloadComplete1gameName0", true));
+    EXPECT_FALSE(flag("downloadComplete1gameName1", true));
+    EXPECT_TRUE(flag("downloadComplete1gameName2"));
+    EXPECT_TRUE(flag("downloadComplete1gameName3"));
+    EXPECT_EQ(text("rulesloadBiggerBannerResponce"), "NULL");
+    const auto done = events("download_done");
+    ASSERT_EQ(done.size(), 4u);
+    EXPECT_EQ(done[0]["ok"], false);
+    EXPECT_EQ(done[1]["ok"], false);
+    std::vector<std::string> lines;
+    for (const auto& e : events("log")) lines.push_back(e["msg"]);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("gameName0.jpg"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not a PNG or JPEG picture"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("gameName1.jpg"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("65535 x 65535"), std::string::npos) << lines[1];
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 // No request while a feed's guard is true, from the client or from the title screen.

@@ -308,6 +308,41 @@ TEST_F(LayoutTest, EmbeddingAndNestingHaveADepthLimit) {
     EXPECT_EQ(logs().size(), 1u);
 }
 
+// How many nodes the tree of `node` holds, itself included.
+int count(const Node& node) {
+    int n = 1;
+    for (const auto& c : node.children()) n += count(*c);
+    return n;
+}
+
+// Documents that embed the next one ten times a level, a few hundred bytes in all: the tree a load
+// makes stops at its node budget, with one log line, however many nodes they would unfold to.
+TEST_F(LayoutTest, DocumentsThatEmbedOneAnotherManyTimesStopAtTheNodeBudget) {
+    const int levels = 6;  // 10^6 nodes unfolded
+    for (int i = 0; i < levels; ++i) {
+        std::string children;
+        for (int c = 0; c < 10; ++c) {
+            children += std::string(c ? "," : "") + R"({"kind": "layout", "file": "fan)" +
+                        std::to_string(i + 1) + R"(.csb"})";
+        }
+        write("fan" + std::to_string(i) + ".csb", R"({"root": {"children": [)" + children + "]}}");
+    }
+    write("fan" + std::to_string(levels) + ".csb", R"({"root": {"name": "leaf"}})");
+    const std::unique_ptr<Node> root = loadLayout("fan0.csb");
+    EXPECT_LE(count(*root), kMaxLayoutNodes + levels + 1);
+    EXPECT_GE(count(*root), kMaxLayoutNodes / 2);
+    const auto lines = logs();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("more than " + std::to_string(kMaxLayoutNodes) + " nodes"),
+              std::string::npos)
+        << lines[0];
+
+    // The budget is per load: the next one is whole.
+    engine::trace().clear();
+    EXPECT_EQ(count(*loadLayout("fan" + std::to_string(levels - 1) + ".csb")), 11);
+    EXPECT_TRUE(logs().empty());
+}
+
 TEST_F(LayoutTest, NamesThatLeaveTheResourceFoldersAreRefusedAndLogged) {
     // A real picture and a real layout beside the resource root, so that only the refusal keeps
     // them out.

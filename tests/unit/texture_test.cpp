@@ -230,6 +230,35 @@ TEST_F(TextureTest, ADamagedPngIsLoggedAtLoadAndOneThatOnlyDecodesBadlyAtItsFirs
     EXPECT_EQ(sprite->texture()->surface(), nullptr);
 }
 
+// The decoded pictures alive together keep to a budget: one that would go past it is not decoded
+// (one line naming it) and draws nothing; pictures that go free make room for later ones.
+TEST_F(TextureTest, DecodedPicturesKeepToTheirBudget) {
+    const std::size_t quad = 40 * 20 * 4;
+    engine::Texture::setDecodedBudget(2 * quad + quad / 2);
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        std::filesystem::copy_file(dir / "quad.png", dir / name);
+    }
+    auto a = engine::textures().get("a.png");
+    auto b = engine::textures().get("b.png");
+    auto c = engine::textures().get("c.png");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_NE(a->surface(), nullptr);
+    EXPECT_NE(b->surface(), nullptr);
+    EXPECT_TRUE(logLines().empty());
+    EXPECT_EQ(c->surface(), nullptr);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("c.png"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("budget"), std::string::npos) << lines[0];
+
+    a.reset();
+    engine::textures().removeAll();
+    auto d = engine::textures().get("d.png");
+    ASSERT_TRUE(d);
+    EXPECT_NE(d->surface(), nullptr);
+    engine::Texture::setDecodedBudget(0);
+}
+
 TEST_F(TextureTest, PicturesLargerThanTheRendererTakesAreRefusedBeforeDecoding) {
     // A 31 kB PNG of 16000 x 16000 pixels: decoded it would take 1 GB, twice over while converted.
     std::filesystem::copy_file(std::string(MINIMART_TEST_DATA) + "/textures/huge.png",
