@@ -24,7 +24,8 @@ namespace engine {
 
 class Trace {
 public:
-    // Writes to `path` ("-" is standard output). False if the file cannot be opened.
+    // Writes to `path` ("-" is standard output). False if the file cannot be opened, with the
+    // reason in failure(); a pipe that nobody reads fails at once rather than wait for a reader.
     bool open(const std::string& path);
     // Keeps every event in memory (tests); events() returns them.
     void openMemory();

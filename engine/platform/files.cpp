@@ -1,5 +1,7 @@
 #include "engine/platform/files.h"
 
+#include <sys/stat.h>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -123,6 +125,15 @@ std::string Files::defaultWritableDir(const std::string& appName) {
     }
     if (home != nullptr && *home != '\0') return withSlash(home) + ".local/share/" + appName + "/";
     return "./" + appName + "-data/";
+}
+
+bool Files::sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
+        return false;
+    }
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace engine

@@ -68,6 +68,10 @@ public:
     // the password database when unset), else ./NAME-data/: the one default data folder.
     static std::string defaultWritableDir(const std::string& appName);
 
+    // True when `a` and `b` both exist and are the same file (the same inode, through links and
+    // other spellings of the path alike): an output that must not overwrite an input.
+    static bool sameFile(const std::string& a, const std::string& b);
+
 private:
     std::string root_;
     std::vector<std::string> searchPaths_;

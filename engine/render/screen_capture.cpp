@@ -3,6 +3,7 @@
 #include "engine/render/sdl_handles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/files.h"
+#include "engine/platform/temp_file.h"
 
 namespace engine {
 
@@ -89,12 +91,14 @@ bool encodePng(SDL_Surface* surface, std::vector<std::uint8_t>& png, std::string
 // `path`: a reader sees the old file or the whole new one, never a part. On failure the temporary
 // file is removed and `path` is left as it was.
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
-    const std::string temp = path + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A new name made with O_EXCL: nothing already there (a link above all) is written through.
+    std::string temp;
+    const int fd = createTempBeside(path, &temp);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
+    ::fchmod(fd, 0644);  // a picture others may read, as before
     auto fail = [&](int error) {
         why = std::strerror(error);
         ::unlink(temp.c_str());

@@ -1,4 +1,5 @@
 #include "engine/runner/headless_run.h"
+#include "engine/runner/runner.h"
 
 #include "engine/core/time.h"
 
@@ -165,6 +166,11 @@ void ScriptPlayer::waitNet(const ScriptCommand& c) {
 // and end as if all went well.
 void ScriptPlayer::shot(const ScriptCommand& c) {
     const std::filesystem::path file = std::filesystem::path(options_.shotsDir) / c.name;
+    if (auto problem =
+            overwritesInput(file.string(), engine::store().file(), options_.scriptFile)) {
+        error(c, "cannot write " + *problem);
+        return;
+    }
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (!std::filesystem::is_directory(file.parent_path(), ec)) {

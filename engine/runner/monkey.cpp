@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -208,7 +209,8 @@ public:
         if (player_.limitReached()) {
             outcome = {0, "seconds"};
         } else {
-            for (long n = 1; n <= options_.monkey && !player_.outcome(); ++n) {
+            for (long n = 1; n <= options_.monkey && !player_.outcome() && replayError_.empty();
+                 ++n) {
                 input_ = n;
                 playInput();
             }
@@ -219,7 +221,14 @@ public:
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         removeDeathNote();
         engine::director().setReadyObserver(nullptr);
-        std::fclose(replay_);
+        if (std::fclose(replay_) != 0 && replayError_.empty()) replayError_ = std::strerror(errno);
+        replay_ = nullptr;
+        // A replay cut short would not play the run again: the same rule as for the trace.
+        if (!replayError_.empty()) {
+            printError("--monkey-replay: cannot write " + shownName(options_.monkeyReplay) + ": " +
+                       replayError_);
+            return {2, "error"};
+        }
         if (outcome.status == ScriptPlayer::kBrokenStatus && !player_.broken().empty()) {
             printError("monkey: " + where() + ": " + player_.broken() +
                        "; replay: " + replayCommand());
@@ -408,7 +417,10 @@ private:
                 if (!command) return;
             }
             std::fprintf(replay_, "%s\n", text.c_str());
-            std::fflush(replay_);
+            if (std::fflush(replay_) != 0 || std::ferror(replay_)) {
+                replayFailed(errno);
+                return;
+            }
             lastLine_ = line_;
             setDeathNote();
             command->line = line_;
@@ -466,6 +478,11 @@ private:
         std::memcpy(g_deathNote, note.data(), g_deathNoteLength);
     }
 
+    // Records the first write error of the replay; the run stops at the end of this input.
+    void replayFailed(int error) {
+        if (replayError_.empty()) replayError_ = std::strerror(error != 0 ? error : EIO);
+    }
+
     void writeHeader() {
         std::fprintf(replay_, "# A monkey run: seed %u, %ld inputs.\n# Replay: %s\n", options_.seed,
                      options_.monkey, replayCommand().c_str());
@@ -496,6 +513,7 @@ private:
     std::vector<Seen> seen_;
     std::string seenScene_;
     std::FILE* replay_ = nullptr;
+    std::string replayError_;  // why the replay lost a line, once it has
     long input_ = 0;
     std::string kind_;
     int line_ = 0;

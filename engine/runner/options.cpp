@@ -11,6 +11,7 @@
 
 #include "engine/core/text_escape.h"
 #include "engine/graph/number_text.h"
+#include "engine/platform/kv_store.h"
 
 namespace engine {
 namespace {
@@ -73,6 +74,11 @@ std::optional<std::string> addSet(Options& o, std::string_view v) {
     auto eq = v.find('=');
     if (eq == std::string_view::npos) return quoted(v) + " is not KEY=VALUE";
     if (eq == 0) return quoted(v) + " has an empty key";
+    if (v.size() - eq - 1 > KeyValueStore::kMaxValueBytes) {
+        return "the value of " + quoted(v.substr(0, eq)) + " is " +
+               std::to_string(v.size() - eq - 1) + " bytes, more than the " +
+               std::to_string(KeyValueStore::kMaxValueBytes) + " a stored value may have";
+    }
     o.sets.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/java_bridge.h"
 #include "engine/platform/kv_store.h"
+#include "engine/platform/temp_file.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/runner/desktop_run.h"
@@ -117,7 +120,24 @@ std::string defaultResourceRoot(const char* installedResources) {
 
 }  // namespace
 
+std::optional<std::string> overwritesInput(const std::string& output, const std::string& storeFile,
+                                           const std::string& scriptFile) {
+    if (output.empty() || output == "-") return std::nullopt;
+    if (Files::sameFile(output, storeFile)) {
+        return shownName(output) + " is the key-value store " + shownName(storeFile) +
+               "; it is not overwritten";
+    }
+    if (Files::sameFile(output, scriptFile)) {
+        return shownName(output) + " is the script " + shownName(scriptFile) +
+               "; it is not overwritten";
+    }
+    return std::nullopt;
+}
+
 int runMain(int argc, char** argv, const RunnerHooks& hooks) {
+    // A trace into a closed pipe (`--trace - | head`) is a write error like any other (status 2
+    // with a message), not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
     // Every service from here to the end of the run; torn down in reverse when this returns.
     Engine engine(hooks.engine);
     auto parsed = parseOptions(argc, argv);
@@ -150,8 +170,21 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         return 2;
     }
     if (hooks.registerScenes) hooks.registerScenes();
+    // An output must not overwrite what the run reads: the store or the script.
+    const std::string storeFile =
+        (options.dataDir.empty() ? engine::files().writableDir() : options.dataDir + "/") +
+        kStoreFile;
+    for (const auto& [option, output] :
+         {std::pair<const char*, std::string>{"--trace", options.traceFile},
+          {"--monkey-replay", options.monkey > 0 ? options.monkeyReplay : ""}}) {
+        if (auto problem = overwritesInput(output, storeFile, options.scriptFile)) {
+            fail(std::string(option) + ": " + *problem);
+            return 2;
+        }
+    }
     if (!options.traceFile.empty() && !engine::trace().open(options.traceFile)) {
-        fail("--trace: cannot write " + shownName(options.traceFile));
+        fail("--trace: cannot write " +
+             (engine::trace().failed() ? engine::trace().failure() : shownName(options.traceFile)));
         return 2;
     }
 
@@ -190,6 +223,11 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     engine::files().setResourceRoot(resourceRoot);
     engine::files().setWritableDir(options.dataDir.empty() ? engine::files().writableDir()
                                                            : options.dataDir);
+    // What killed runs left of their downloads and captures, before anything new is written.
+    if (const int swept = sweepStaleTemps(engine::files().writableDir())) {
+        log("removed %d part files that earlier runs left in %s", swept,
+            engine::files().writableDir().c_str());
+    }
     engine::store().open(engine::files().writableDir() + kStoreFile);
     Random::seed(options.seedGiven || headless
                      ? options.seed
@@ -265,6 +303,8 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     } else {
         outcome = runDesktop(window);
     }
+    // Writes a lock held back get their last chance while the trace can still show them.
+    engine::store().finishWaiting();
     const int status = finish(outcome);
     engine::director().setRenderer(nullptr, false);
     engine::audio().close();

@@ -55,4 +55,9 @@ struct RunnerHooks {
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks);
 
+// Why writing `output` (a trace, a replay, a screenshot) would destroy what the run reads: the
+// store or the script, by any path to the same file; nullopt when it would not ("-" and "" never).
+std::optional<std::string> overwritesInput(const std::string& output, const std::string& storeFile,
+                                           const std::string& scriptFile);
+
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "engine/core/text_escape.h"
 #include "engine/graph/number_text.h"
+#include "engine/platform/kv_store.h"
 #include "engine/runner/options.h"
 
 namespace engine {
@@ -187,6 +188,10 @@ std::optional<std::string> parseArg(Arg arg, std::string_view token, ScriptComma
             cmd.name = token;
             return std::nullopt;
         case Arg::setValue:
+            if (token.size() > KeyValueStore::kMaxValueBytes) {
+                return "the value is " + std::to_string(token.size()) + " bytes, more than the " +
+                       std::to_string(KeyValueStore::kMaxValueBytes) + " a stored value may have";
+            }
             cmd.value = token;
             return std::nullopt;
     }
@@ -233,6 +238,7 @@ std::optional<std::string> parseLine(const std::vector<std::string_view>& words,
 std::variant<Script, ParseError> parseScript(const std::string& text, const std::string& fileName) {
     Script script;
     int lineNo = 0;
+    double waited = 0;  // the seconds the script's waits come to so far
     for (std::string_view line : split(text, '\n')) {
         ++lineNo;
         std::vector<std::string_view> words = tokens(line);
@@ -241,6 +247,13 @@ std::variant<Script, ParseError> parseScript(const std::string& text, const std:
         cmd.line = lineNo;
         if (auto problem = parseLine(words, cmd)) {
             return ParseError{fileName + ":" + std::to_string(lineNo) + ": " + *problem};
+        }
+        // Each wait is bounded, and so is their sum: a script of many long waits would run for
+        // days of wall time.
+        if (cmd.kind == ScriptCommand::Kind::wait && (waited += cmd.seconds) > kMaxSeconds) {
+            return ParseError{fileName + ":" + std::to_string(lineNo) +
+                              ": wait: the script's waits come to more than " +
+                              std::to_string(static_cast<long>(kMaxSeconds)) + " seconds"};
         }
         script.commands.push_back(std::move(cmd));
     }

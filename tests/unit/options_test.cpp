@@ -1,4 +1,5 @@
 #include "engine/runner/options.h"
+#include "engine/platform/kv_store.h"
 
 #include <cstdlib>
 #include <optional>
@@ -99,6 +100,9 @@ TEST(OptionsParse, BadCommandLinesNameTheProblem) {
         std::vector<const char*> args;
         const char* fragment;
     };
+    // One byte more than a stored value may have (a test only: the system's argument limit is
+    // lower).
+    const std::string bigSet = "big=" + std::string(engine::KeyValueStore::kMaxValueBytes + 1, 'x');
     const Case cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--bogus=1"}, "unknown option '--bogus'"},
@@ -129,6 +133,8 @@ TEST(OptionsParse, BadCommandLinesNameTheProblem) {
         {{"--set", "girl"}, "--set: 'girl' is not KEY=VALUE"},
         {{"--set", "=1"}, "--set: '=1' has an empty key"},
         {{"--set="}, "--set: empty KEY=VALUE"},
+        {{"--set", bigSet.c_str()},
+         "--set: the value of 'big' is 1048577 bytes, more than the 1048576"},
         {{"--start", "Main Menu"}, "--start: 'Main Menu' is not a scene name"},
         {{"--start", "../x"}, "--start: '../x' is not a scene name"},
         {{"--start=Caf\xc3\xa9"}, "is not a scene name"},

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -439,6 +440,18 @@ TEST_F(RendererTest, FullScreenPicturesAndMirroredOnesLandExactly) {
 
 class CaptureTest : public RendererTest {};
 
+// The names of the part files left in `folder`.
+std::vector<std::string> partFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".part") && !std::filesystem::is_symlink(e.symlink_status())) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 TEST_F(CaptureTest, RequestWritesTheNextFrameAndCompletesAtTheNextRunCompletions) {
     auto& capture = engine::capture();
     add("quad.png", {480, 320})->setScale(3);
@@ -535,7 +548,7 @@ TEST_F(CaptureTest, APictureIsWrittenWholeOrNotAtAll) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     EXPECT_TRUE(contents(shot) == "the earlier picture") << "the earlier picture was replaced";
-    EXPECT_FALSE(std::filesystem::exists(dir / "whole.png.part"));
+    EXPECT_EQ(partFiles(dir.path()), std::vector<std::string>{});
     const auto logs = engine::trace().events("log");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0]["msg"].get<std::string>().find(shot.string()), std::string::npos);
@@ -546,7 +559,26 @@ TEST_F(CaptureTest, APictureIsWrittenWholeOrNotAtAll) {
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
     EXPECT_EQ(loaded->w, 960);
     SDL_FreeSurface(loaded);
-    EXPECT_FALSE(std::filesystem::exists(dir / "whole.png.part"));
+    EXPECT_EQ(partFiles(dir.path()), std::vector<std::string>{});
+}
+
+// A symbolic link where a capture once put its temporary file, pointing out of the folder: the
+// capture neither writes through it nor follows it; the picture lands under its own name.
+TEST_F(CaptureTest, NeverWritesThroughALinkBesideThePicture) {
+    const std::filesystem::path outside = dir / "outside";
+    std::filesystem::create_directory(outside);
+    const std::filesystem::path target = outside / "precious.txt";
+    std::ofstream(target) << "precious";
+    const std::filesystem::path shot = dir / "GalleryImageName.png";
+    std::filesystem::create_symlink(target, dir / "GalleryImageName.png.part");
+
+    ASSERT_TRUE(engine::savePng(render(), shot.string()));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(shot)));
+    SDL_Surface* loaded = IMG_Load(shot.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_FreeSurface(loaded);
 }
 
 }  // namespace
