@@ -4,9 +4,11 @@
 // opens it: it must open without being set aside, and every write its trace shows as done must be
 // in it.
 //
-// A write commits before its trace line is written, so at a cut the store may hold one write more
-// than the trace shows, never one less. Runs are deterministic, so the write that was in flight is
-// the one a full run traces next; its key may hold its value instead of the traced one.
+// A write commits before its trace line is written, so at a cut the store may hold one commit more
+// than the trace shows, never one less. A commit is one write, or several the game makes together
+// in one frame (the launch's resets, a feed's keys), all traced once it has returned. Runs are
+// deterministic, so the writes in flight are those a full run traces next in the frame of the next
+// one; their keys may hold their values instead of the traced ones.
 //
 // MINIMART_KILL_CUTS sets the number of cuts (default 200), MINIMART_KILL_SEED the seed of the
 // kill moments (default: random, printed).
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +69,7 @@ struct Write {
     std::string ev;
     std::string key;
     json value;
+    double t = 0;  // the frame's time stamp
     bool operator==(const Write&) const = default;
 };
 
@@ -78,7 +82,7 @@ std::vector<Write> tracedWrites(const fs::path& trace) {
         json e = json::parse(line, nullptr, false);
         if (e.is_discarded() || !e.is_object()) break;
         if (e["ev"] == "store" || e["ev"] == "set")
-            writes.push_back({e["ev"], e["key"], e["value"]});
+            writes.push_back({e["ev"], e["key"], e["value"], e["t"].get<double>()});
     }
     return writes;
 }
@@ -187,7 +191,11 @@ TEST_F(StoreKillTest, EveryTracedWriteIsInTheStoreAfterAKill) {
         if (!cut.empty()) ++tally.cutsWithWrites;
         std::map<std::string, json> traced;
         for (const auto& w : cut) traced[w.key] = w.value;
-        const Write* next = cut.size() < full.size() ? &full[cut.size()] : nullptr;
+        // The writes in flight: the next one a full run traces and those after it in its frame.
+        std::vector<const Write*> next;
+        for (size_t i = cut.size(); i < full.size() && full[i].t == full[cut.size()].t; ++i) {
+            next.push_back(&full[i]);
+        }
 
         // The next launch opens the store just like this (making the folder if the cut came
         // before the game did).
@@ -211,7 +219,8 @@ TEST_F(StoreKillTest, EveryTracedWriteIsInTheStoreAfterAKill) {
             ++tally.checked;
             json got = storedLike(store, key, value);
             if (got == value) continue;
-            if (next != nullptr && next->key == key && got == next->value) {
+            if (std::any_of(next.begin(), next.end(),
+                            [&](const Write* w) { return w->key == key && got == w->value; })) {
                 ++tally.inFlight;
                 continue;
             }
