@@ -1,12 +1,10 @@
 #include "engine/core/trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/output_file.h"
 #include "engine/core/text_escape.h"
 
 namespace engine {
@@ -42,21 +40,10 @@ bool Trace::open(const std::string& path) {
         ownsFile_ = false;
         return true;
     }
-    // Opened without blocking: a pipe that nobody reads would otherwise hold the launch forever;
-    // it fails at once instead (ENXIO). Writes block again afterwards, as for any file.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        failure_ =
-            path_ + ": " +
-            (errno == ENXIO ? std::string("a pipe that nobody reads") : std::strerror(errno));
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file_ = ::fdopen(fd, "w");
+    std::string why;
+    file_ = openOutputFile(path, why);
     if (file_ == nullptr) {
-        failure_ = path_ + ": " + std::strerror(errno);
-        ::close(fd);
+        failure_ = path_ + ": " + why;
         return false;
     }
     ownsFile_ = true;

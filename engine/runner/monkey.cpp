@@ -18,6 +18,7 @@
 
 #include "engine/core/geometry.h"
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
 #include "engine/core/text_escape.h"
 #include "engine/graph/node.h"
 #include "engine/graph/scene.h"
@@ -191,10 +192,11 @@ public:
           checks_(rules.check) {}
 
     Outcome run() {
-        replay_ = std::fopen(options_.monkeyReplay.c_str(), "w");
+        std::string why;
+        replay_ = openOutputFile(options_.monkeyReplay, why);
         if (!replay_) {
             printError("--monkey-replay: cannot write " + shownName(options_.monkeyReplay) + " (" +
-                       std::strerror(errno) + ")");
+                       why + ")");
             return {2, "error"};
         }
         writeHeader();

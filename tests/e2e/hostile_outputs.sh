@@ -54,6 +54,8 @@ start=$(date +%s)
 expect_error "a trace into a pipe nobody reads" "--trace: cannot write $work/fifo: a pipe that nobody reads" \
     --script "$work/short.txt" --data-dir "$work/data" --trace "$work/fifo"
 check "a pipe nobody reads does not hold the launch" test $(( $(date +%s) - start )) -lt 10
+expect_error "a replay into a pipe nobody reads" "--monkey-replay: cannot write '$work/fifo' (a pipe that nobody reads)" \
+    --monkey 5 --data-dir "$work/data-monkey" --monkey-replay "$work/fifo"
 # A trace far longer than a pipe holds, read by a reader that stops after 100 bytes.
 { echo "ready MainMenu"; for i in $(seq 1 3000); do echo "tap 900 600"; done; } > "$work/taps.txt"
 timeout 120 "$bin" --script "$work/taps.txt" --data-dir "$work/data-pipe" --trace - 2>"$work/err" | head -c 100 >/dev/null
