@@ -14,10 +14,56 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/core/log.h"
+#include "engine/platform/shared_library.h"
 
 namespace engine {
 
 namespace {
+
+// The functions of SDL2_mixer the backend calls, looked up when a device is first opened: a run
+// that opens none (headless, tests) never loads SDL2_mixer and the codecs it pulls in.
+struct MixerLibrary {
+    decltype(&Mix_Init) init = nullptr;
+    decltype(&Mix_Quit) quit = nullptr;
+    decltype(&Mix_OpenAudio) openAudio = nullptr;
+    decltype(&Mix_CloseAudio) closeAudio = nullptr;
+    decltype(&Mix_AllocateChannels) allocateChannels = nullptr;
+    decltype(&Mix_LoadMUS_RW) loadMUS_RW = nullptr;
+    decltype(&Mix_FreeMusic) freeMusic = nullptr;
+    decltype(&Mix_PlayMusic) playMusic = nullptr;
+    decltype(&Mix_HaltMusic) haltMusic = nullptr;
+    decltype(&Mix_VolumeMusic) volumeMusic = nullptr;
+    decltype(&Mix_PlayingMusic) playingMusic = nullptr;
+    decltype(&Mix_LoadWAV_RW) loadWAV_RW = nullptr;
+    decltype(&Mix_FreeChunk) freeChunk = nullptr;
+    decltype(&Mix_PlayChannel) playChannel = nullptr;
+    decltype(&Mix_HaltChannel) haltChannel = nullptr;
+    decltype(&Mix_Playing) playing = nullptr;
+    decltype(&Mix_SetPanning) setPanning = nullptr;
+    decltype(&Mix_Volume) volume = nullptr;
+};
+
+// nullptr from then on when SDL2_mixer cannot be loaded (one log line).
+const MixerLibrary* mixerLibrary() {
+    static const MixerLibrary* mixer = []() -> const MixerLibrary* {
+        static const SharedLibrary lib("libSDL2_mixer-2.0.so.0", "the game runs without sound");
+        static MixerLibrary m;
+        const bool bound =
+            lib.isOpen() && lib.bind(m.init, "Mix_Init") && lib.bind(m.quit, "Mix_Quit") &&
+            lib.bind(m.openAudio, "Mix_OpenAudio") && lib.bind(m.closeAudio, "Mix_CloseAudio") &&
+            lib.bind(m.allocateChannels, "Mix_AllocateChannels") &&
+            lib.bind(m.loadMUS_RW, "Mix_LoadMUS_RW") && lib.bind(m.freeMusic, "Mix_FreeMusic") &&
+            lib.bind(m.playMusic, "Mix_PlayMusic") && lib.bind(m.haltMusic, "Mix_HaltMusic") &&
+            lib.bind(m.volumeMusic, "Mix_VolumeMusic") &&
+            lib.bind(m.playingMusic, "Mix_PlayingMusic") &&
+            lib.bind(m.loadWAV_RW, "Mix_LoadWAV_RW") && lib.bind(m.freeChunk, "Mix_FreeChunk") &&
+            lib.bind(m.playChannel, "Mix_PlayChannel") &&
+            lib.bind(m.haltChannel, "Mix_HaltChannel") && lib.bind(m.playing, "Mix_Playing") &&
+            lib.bind(m.setPanning, "Mix_SetPanning") && lib.bind(m.volume, "Mix_Volume");
+        return bound ? &m : nullptr;
+    }();
+    return mixer;
+}
 
 int mixVolume(float unit) {
     return static_cast<int>(std::lround(unit * MIX_MAX_VOLUME));
@@ -25,32 +71,33 @@ int mixVolume(float unit) {
 
 class SdlAudioBackend : public AudioBackend {
 public:
-    explicit SdlAudioBackend(const AudioSettings& settings) : settings_(settings) {
-        Mix_AllocateChannels(std::max(1, settings_.effectVoices));
+    SdlAudioBackend(const MixerLibrary& mix, const AudioSettings& settings)
+        : mix_(mix), settings_(settings) {
+        mix_.allocateChannels(std::max(1, settings_.effectVoices));
     }
 
     ~SdlAudioBackend() override {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        if (music_ != nullptr) Mix_FreeMusic(music_);
+        mix_.haltChannel(-1);
+        mix_.haltMusic();
+        if (music_ != nullptr) mix_.freeMusic(music_);
         for (auto& [file, chunk] : chunks_) {
-            if (chunk != nullptr) Mix_FreeChunk(chunk);
+            if (chunk != nullptr) mix_.freeChunk(chunk);
         }
-        Mix_CloseAudio();
-        Mix_Quit();
+        mix_.closeAudio();
+        mix_.quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool playMusic(const std::string& file, bool loop) override {
         stopMusic();
-        music_ = Mix_LoadMUS_RW(SDL_RWFromFile(file.c_str(), "rb"), SDL_TRUE);
+        music_ = mix_.loadMUS_RW(SDL_RWFromFile(file.c_str(), "rb"), SDL_TRUE);
         if (music_ == nullptr) {
             logOnce(file, "cannot decode music");
             return false;
         }
         // The volume set before the music started applies to it.
-        Mix_VolumeMusic(volume_);
-        if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) {
+        mix_.volumeMusic(volume_);
+        if (mix_.playMusic(music_, loop ? -1 : 1) != 0) {
             logOnce(file, "cannot play music");
             stopMusic();
             return false;
@@ -60,16 +107,16 @@ public:
 
     void stopMusic() override {
         if (music_ == nullptr) return;
-        Mix_HaltMusic();
-        Mix_FreeMusic(music_);
+        mix_.haltMusic();
+        mix_.freeMusic(music_);
         music_ = nullptr;
     }
 
-    bool musicPlaying() const override { return music_ != nullptr && Mix_PlayingMusic() != 0; }
+    bool musicPlaying() const override { return music_ != nullptr && mix_.playingMusic() != 0; }
 
     void setMusicVolume(float volume) override {
         volume_ = mixVolume(volume);
-        Mix_VolumeMusic(volume_);
+        mix_.volumeMusic(volume_);
     }
 
     int playEffect(const std::string& file, const EffectParams& params) override {
@@ -85,9 +132,9 @@ public:
         float pan = std::clamp(params.pan, -1.0f, 1.0f);
         auto left = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f - pan)));
         auto right = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + pan)));
-        Mix_SetPanning(channel, left, right);
-        Mix_Volume(channel, mixVolume(params.gain));
-        if (Mix_PlayChannel(channel, chunk, params.loop ? -1 : 0) < 0) {
+        mix_.setPanning(channel, left, right);
+        mix_.volume(channel, mixVolume(params.gain));
+        if (mix_.playChannel(channel, chunk, params.loop ? -1 : 0) < 0) {
             logOnce(file, "cannot play effect");
             return -1;
         }
@@ -95,10 +142,10 @@ public:
     }
 
     bool effectPlaying(int id) const override {
-        return id >= 0 && id < Mix_AllocateChannels(-1) && Mix_Playing(id) != 0;
+        return id >= 0 && id < mix_.allocateChannels(-1) && mix_.playing(id) != 0;
     }
 
-    void stopAllEffects() override { Mix_HaltChannel(-1); }
+    void stopAllEffects() override { mix_.haltChannel(-1); }
 
 private:
     // Decoded effects stay cached by path for the session; a file that fails is remembered too, so
@@ -106,7 +153,7 @@ private:
     Mix_Chunk* loadChunk(const std::string& file) {
         auto it = chunks_.find(file);
         if (it != chunks_.end()) return it->second;
-        Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), SDL_TRUE);
+        Mix_Chunk* chunk = mix_.loadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), SDL_TRUE);
         if (chunk == nullptr) logOnce(file, "cannot decode effect");
         chunks_.emplace(file, chunk);
         return chunk;
@@ -114,12 +161,12 @@ private:
 
     // A channel that is not playing; more channels when all are busy, up to the limit.
     int freeChannel() {
-        int count = Mix_AllocateChannels(-1);
+        int count = mix_.allocateChannels(-1);
         for (int i = 0; i < count; ++i) {
-            if (Mix_Playing(i) == 0) return i;
+            if (mix_.playing(i) == 0) return i;
         }
         if (count >= settings_.maxEffectVoices) return -1;
-        Mix_AllocateChannels(std::min(std::max(count * 2, 8), settings_.maxEffectVoices));
+        mix_.allocateChannels(std::min(std::max(count * 2, 8), settings_.maxEffectVoices));
         return count;
     }
 
@@ -128,6 +175,7 @@ private:
         log("audio: %s %s: %s", what, file.c_str(), Mix_GetError());
     }
 
+    const MixerLibrary& mix_;
     AudioSettings settings_;
     Mix_Music* music_ = nullptr;
     int volume_ = MIX_MAX_VOLUME;
@@ -139,20 +187,26 @@ private:
 
 std::unique_ptr<AudioBackend> makeSdlAudioBackend(const AudioSettings& settings,
                                                   std::string* error) {
+    const MixerLibrary* mixer = mixerLibrary();
+    if (mixer == nullptr) {
+        if (error != nullptr) *error = "SDL2_mixer is not installed";
+        return nullptr;
+    }
+    const MixerLibrary& mix = *mixer;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error != nullptr) *error = SDL_GetError();
         return nullptr;
     }
     // Loads the decoders up front; a missing one shows later as a file that cannot be decoded.
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-    if (Mix_OpenAudio(settings.frequency, MIX_DEFAULT_FORMAT, settings.outputChannels,
+    mix.init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (mix.openAudio(settings.frequency, MIX_DEFAULT_FORMAT, settings.outputChannels,
                       settings.chunkSize) != 0) {
         if (error != nullptr) *error = Mix_GetError();
-        Mix_Quit();
+        mix.quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    return std::make_unique<SdlAudioBackend>(settings);
+    return std::make_unique<SdlAudioBackend>(mix, settings);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
+#include "engine/net/curl_library.h"
 #include "engine/platform/temp_file.h"
 
 namespace engine {
@@ -104,10 +105,11 @@ void Downloader::download(DownloadTask task) {
         finish(ticket, std::move(t->result), std::move(task.done));
         return;
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeChunk);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
-    worker_->add(easy, [this, ticket, t, easy, done = std::move(task.done),
+    const CurlLibrary* curl = curlLibrary();  // loaded: makeEasy made a handle
+    curl->easySetopt(easy, CURLOPT_WRITEFUNCTION, &writeChunk);
+    curl->easySetopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl->easySetopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
+    worker_->add(easy, [this, curl, ticket, t, easy, done = std::move(task.done),
                         check = std::move(task.check)](CURLcode code, bool shuttingDown) mutable {
         if (shuttingDown) {
             t->discard();
@@ -115,13 +117,13 @@ void Downloader::download(DownloadTask task) {
             return;
         }
         DownloadResult& r = t->result;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+        curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
         if (code != CURLE_OK) {
             r.error = t->tooLarge
                           ? "the file is larger than " + std::to_string(t->maxBytes) + " bytes"
                       : t->writeError ? std::string("cannot write: ") + std::strerror(t->writeError)
                       : t->errorText[0] ? std::string(t->errorText)
-                                        : std::string(curl_easy_strerror(code));
+                                        : std::string(curl->easyStrerror(code));
         } else if (r.status < 200 || r.status > 299) {
             r.error = "status " + std::to_string(r.status);
         } else if (const std::string refused = check ? check(t->tempPath) : std::string();

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
+#include "engine/net/curl_library.h"
 
 namespace engine {
 
@@ -53,22 +54,23 @@ void HttpClient::send(HttpRequest request) {
     auto ex = std::make_shared<Exchange>();
     ex->response = std::move(base);
     ex->maxBytes = limits_.maxBytes;
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, ex.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, ex->errorText);
-    worker_->add(easy, [this, ticket, ex, easy, done = std::move(request.done)](
+    const CurlLibrary* curl = curlLibrary();  // loaded: makeEasy made a handle
+    curl->easySetopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl->easySetopt(easy, CURLOPT_WRITEDATA, ex.get());
+    curl->easySetopt(easy, CURLOPT_ERRORBUFFER, ex->errorText);
+    worker_->add(easy, [this, curl, ticket, ex, easy, done = std::move(request.done)](
                            CURLcode code, bool shuttingDown) mutable {
         if (shuttingDown) {
             scheduler_.abandonBackgroundWork();
             return;
         }
         HttpResponse& r = ex->response;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+        curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
         if (code != CURLE_OK) {
             r.error = ex->tooLarge
                           ? "the answer is larger than " + std::to_string(ex->maxBytes) + " bytes"
                       : ex->errorText[0] ? std::string(ex->errorText)
-                                         : std::string(curl_easy_strerror(code));
+                                         : std::string(curl->easyStrerror(code));
         } else if (r.status < 200 || r.status > 299) {
             r.error = "status " + std::to_string(r.status);
         }

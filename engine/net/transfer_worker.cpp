@@ -1,5 +1,6 @@
 #include "engine/net/transfer_worker.h"
 
+#include "engine/net/curl_library.h"
 #include "engine/platform/url_opener.h"
 
 #include <chrono>
@@ -7,73 +8,70 @@
 
 namespace engine {
 
-namespace {
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-}  // namespace
-
 bool isWebAddress(const std::string& url) {
     return UrlOpener::isOpenable(url);
 }
 
 CURL* makeEasy(const std::string& url, const TransferLimits& limits) {
-    initCurlOnce();
-    CURL* easy = curl_easy_init();
+    const CurlLibrary* curl = curlLibrary();
+    CURL* easy = curl ? curl->easyInit() : nullptr;
     if (!easy) return nullptr;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl->easySetopt(easy, CURLOPT_URL, url.c_str());
     // Feed addresses come from outside: nothing but http and https, also after a redirect.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+    curl->easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easySetopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    curl->easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(limits.connectTimeout * 1000));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout * 1000));
+    curl->easySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout * 1000));
     // Refuses early when the length is announced; the write callbacks enforce it for the rest.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    curl->easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     // Worker threads must not get signals (the resolver's time-outs otherwise use them).
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
     return easy;
 }
 
-TransferWorker::TransferWorker() {
-    initCurlOnce();
-    multi_ = curl_multi_init();
-}
+TransferWorker::TransferWorker() = default;
 
 TransferWorker::~TransferWorker() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi_) curl_->multiWakeup(multi_);
     if (thread_.joinable()) thread_.join();
     // Transfers that never started or never finished: they tidy up and post nothing.
     for (Incoming& in : incoming_) {
         in.finished(CURLE_ABORTED_BY_CALLBACK, true);
-        curl_easy_cleanup(in.easy);
+        curl_->easyCleanup(in.easy);
     }
     for (auto& [easy, finished] : running_) {
-        curl_multi_remove_handle(multi_, easy);
+        curl_->multiRemoveHandle(multi_, easy);
         finished(CURLE_ABORTED_BY_CALLBACK, true);
-        curl_easy_cleanup(easy);
+        curl_->easyCleanup(easy);
     }
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) curl_->multiCleanup(multi_);
 }
 
 void TransferWorker::add(CURL* easy, Finished finished) {
+    const CurlLibrary* curl = nullptr;
+    CURLM* multi = nullptr;
     {
         std::lock_guard lock(mutex_);
         incoming_.push_back({easy, std::move(finished)});
         // Started by the first transfer: an engine that never uses the network has no thread (a
-        // process that forks, as the store's kill tests do, then forks a single thread).
-        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        // process that forks, as the store's kill tests do, then forks a single thread) and has
+        // not loaded libcurl. An easy handle exists only when libcurl is loaded.
+        if (!thread_.joinable()) {
+            curl_ = curlLibrary();
+            multi_ = curl_->multiInit();
+            thread_ = std::thread([this] { loop(); });
+        }
+        curl = curl_;
+        multi = multi_;
     }
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi) curl->multiWakeup(multi);
 }
 
 void TransferWorker::startIncoming() {
@@ -83,9 +81,9 @@ void TransferWorker::startIncoming() {
         fresh.swap(incoming_);
     }
     for (Incoming& in : fresh) {
-        if (!multi_ || curl_multi_add_handle(multi_, in.easy) != CURLM_OK) {
+        if (!multi_ || curl_->multiAddHandle(multi_, in.easy) != CURLM_OK) {
             in.finished(CURLE_FAILED_INIT, false);
-            curl_easy_cleanup(in.easy);
+            curl_->easyCleanup(in.easy);
             continue;
         }
         running_.emplace(in.easy, std::move(in.finished));
@@ -94,18 +92,18 @@ void TransferWorker::startIncoming() {
 
 void TransferWorker::finishDone() {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = curl_->multiInfoRead(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* easy = msg->easy_handle;
         const CURLcode code = msg->data.result;
-        curl_multi_remove_handle(multi_, easy);
+        curl_->multiRemoveHandle(multi_, easy);
         auto it = running_.find(easy);
         if (it != running_.end()) {
             Finished finished = std::move(it->second);
             running_.erase(it);
             finished(code, false);
         }
-        curl_easy_cleanup(easy);
+        curl_->easyCleanup(easy);
     }
 }
 
@@ -121,9 +119,9 @@ void TransferWorker::loop() {
             continue;
         }
         int active = 0;
-        curl_multi_perform(multi_, &active);
+        curl_->multiPerform(multi_, &active);
         finishDone();
-        curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+        curl_->multiPoll(multi_, nullptr, 0, 100, nullptr);
     }
 }
 

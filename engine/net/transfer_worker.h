@@ -25,6 +25,8 @@
 
 namespace engine {
 
+struct CurlLibrary;
+
 // The bounds every transfer keeps to. A peer that sends more than maxBytes, or that redirects more
 // than maxRedirects times or to a scheme other than http or https, fails the transfer.
 struct TransferLimits {
@@ -63,7 +65,8 @@ private:
         CURL* easy;
         Finished finished;
     };
-    CURLM* multi_ = nullptr;
+    const CurlLibrary* curl_ = nullptr;  // set with the thread, under mutex_
+    CURLM* multi_ = nullptr;             // set with the thread, under mutex_
     std::mutex mutex_;
     std::vector<Incoming> incoming_;               // guarded by mutex_
     bool stop_ = false;                            // guarded by mutex_

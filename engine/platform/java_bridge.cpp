@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/platform/shared_library.h"
 
 namespace engine {
 
@@ -32,6 +33,18 @@ struct EmbeddedJvm {
 EmbeddedJvm& embeddedJvm() {
     static EmbeddedJvm jvm;
     return jvm;
+}
+
+// JNI_CreateJavaVM from the JVM's library, loaded when a class path is first given: a run without
+// one never maps the JVM. The library is the one this build was made against (its folder is not
+// on the loader's path); nullptr (one log line) when it cannot be loaded.
+decltype(&JNI_CreateJavaVM) createJavaVm() {
+    static const auto create = []() -> decltype(&JNI_CreateJavaVM) {
+        static const SharedLibrary lib(MINIMART_JVM_LIBRARY, "the Java bridge has no activity");
+        decltype(&JNI_CreateJavaVM) fn = nullptr;
+        return lib.isOpen() && lib.bind(fn, "JNI_CreateJavaVM") ? fn : nullptr;
+    }();
+    return create;
 }
 
 #endif  // MINIMART_HAVE_JNI
@@ -200,9 +213,11 @@ bool JavaBridge::start(const JavaBridgeSettings& settings) {
     args.options = options.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
+    const auto create = createJavaVm();
+    if (create == nullptr) return false;
     JavaVM* vm = nullptr;
     void* env = nullptr;
-    const jint status = JNI_CreateJavaVM(&vm, &env, &args);
+    const jint status = create(&vm, &env, &args);
     if (status != JNI_OK) {
         log("Java bridge: cannot start a JVM with class path %s (JNI error %d)",
             settings.classPath.c_str(), static_cast<int>(status));
