@@ -244,7 +244,7 @@ void Director::render(bool force) {
     auto callbacks = std::move(afterRender_);
     afterRender_.clear();
     for (auto& cb : callbacks) cb(*renderer_);
-    if (capture.pending()) capture.captureFrame(renderer_->readPixels());
+    if (capture.pending()) capture.captureFrame(renderer_->readPixels());  // hands the pixels over
     renderer_->endFrame();
 }
 

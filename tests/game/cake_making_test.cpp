@@ -510,7 +510,7 @@ TEST_F(CakeMakingTest, TheSnapshotLeavesTheButtonsOutOfThePictureAndBringsThemBa
 
     // The same moment with the buttons, captured by the engine alone.
     engine::capture().request("withButtons.png", {});
-    frames(1);
+    frames(2);  // taken by the first frame, written by the time the second hears of it
     for (const char* button : {"home", "capture", "next", "soundButton"}) {
         const Vec2 c = centreOf(button);
         EXPECT_NE(pixelAt(file, c), pixelAt(dir() / "withButtons.png", c))

@@ -521,6 +521,40 @@ TEST_F(CaptureTest, UnwritablePathReportsFailureWithOneLogLine) {
     EXPECT_FALSE(std::filesystem::exists(dir / "empty.png"));
 }
 
+// A rendered frame is opaque and goes to the file as three channels; a frame with translucent
+// pixels keeps its alpha. Either way the file decodes to the frame's pixels exactly.
+TEST_F(CaptureTest, APictureDecodesToTheFramesPixelsWithAlphaOnlyWhereItIsNeeded) {
+    struct Case {
+        const char* name;
+        bool translucent;
+        bool alphaInFile;
+    };
+    for (const Case c : {Case{"opaque.png", false, false}, Case{"translucent.png", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Surface frame(96, 64);
+        std::uint32_t noise = 777;
+        for (int i = 0; i < 96 * 64 * 4; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            frame.data()[i] = static_cast<std::uint8_t>(noise >> 24);
+            if (i % 4 == 3 && !c.translucent) frame.data()[i] = 255;
+        }
+        const std::string path = (dir / c.name).string();
+        ASSERT_TRUE(engine::savePng(frame, path));
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        EXPECT_EQ(SDL_ISPIXELFORMAT_ALPHA(loaded->format->format), c.alphaInFile);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(rgba, nullptr);
+        bool same = rgba->w == 96 && rgba->h == 64;
+        for (int y = 0; same && y < 64; ++y)
+            same = std::memcmp(static_cast<std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                               frame.data() + y * frame.pitch(), frame.pitch()) == 0;
+        SDL_FreeSurface(rgba);
+        EXPECT_TRUE(same) << "the PNG's pixels differ from the frame's";
+    }
+}
+
 // A full disk (here: a file-size limit far below the picture) and a second capture: the file under
 // the name is always a whole picture, the earlier one until a new one is completely written, and
 // nothing else is left in the folder.
