@@ -1,15 +1,14 @@
 #include "engine/platform/files.h"
 
-#include <sys/stat.h>
-
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -35,13 +34,33 @@ bool isAbsolute(const std::string& path) {
     return !path.empty() && path.front() == '/';
 }
 
+// The file read at once into a buffer of the size fstat gives (a stream copies it a character at
+// a time); what a file that grew meanwhile gained is read on.
 template <typename Container>
 std::optional<Container> readWhole(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Container data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Container data(static_cast<std::size_t>(st.st_size) + 1, 0);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(size);
     return data;
 }
 
@@ -103,6 +122,10 @@ std::optional<std::string> Files::readText(const std::string& name) const {
 
 std::optional<std::vector<uint8_t>> Files::readBytes(const std::string& name) const {
     return readWhole<std::vector<uint8_t>>(fullPath(name));
+}
+
+std::optional<std::string> Files::readFile(const std::string& fullPath) {
+    return readWhole<std::string>(fullPath);
 }
 
 void Files::setWritableDir(const std::string& dir) {

@@ -56,6 +56,9 @@ public:
     std::optional<std::string> readText(const std::string& name) const;
     // The whole file as bytes; std::nullopt when not found or not readable.
     std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
+    // The whole file at a full path, read at once into a buffer of its size; std::nullopt when it
+    // cannot be opened or read.
+    static std::optional<std::string> readFile(const std::string& fullPath);
 
     // ---- writable directory ----
 

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,14 +29,6 @@ std::unordered_set<const Texture*>& liveTextures() {
 
 int g_maxSide = Texture::kDefaultMaxSide;
 
-// The size a PNG file's header states, or nullopt when the file does not start like a PNG.
-std::optional<PixelSize> pngFileSize(const std::string& path) {
-    std::array<char, 24> head{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(head.data(), head.size())) return std::nullopt;
-    return pngHeaderSize({head.data(), head.size()});
-}
-
 // What the decoded pictures alive now take, in bytes, against kDecodedBudget.
 std::size_t g_decodedBytes = 0;
 std::size_t g_decodedBudget = Texture::kDecodedBudget;
@@ -57,15 +47,6 @@ bool overBudget(const std::string& name, std::uint64_t width, std::uint64_t heig
         name.c_str(), static_cast<unsigned long long>(width),
         static_cast<unsigned long long>(height), g_decodedBudget >> 20);
     return true;
-}
-
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 // What is wrong with a PNG file's chunks, or null when they are whole: a header first, picture
@@ -156,25 +137,28 @@ Texture::~Texture() {
 
 void Texture::countPixels() const {
     g_decodedBytes -= countedBytes_;
-    countedBytes_ = surface_ ? pixelBytesOf(static_cast<std::uint64_t>(surface_->w),
-                                            static_cast<std::uint64_t>(surface_->h))
-                             : 0;
+    // The surface while it is held, and the renderer's copy (four bytes a pixel as well).
+    const std::size_t picture = pixelBytesOf(static_cast<std::uint64_t>(size_.width),
+                                             static_cast<std::uint64_t>(size_.height));
+    countedBytes_ = (surface_ ? picture : 0) + (gpu_ ? picture : 0);
     g_decodedBytes += countedBytes_;
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::string& name) {
-    // Decoding allocates what the header claims: check it first.
-    if (const auto size = pngFileSize(fullPath); size && tooLarge(size->width, size->height)) {
-        logTooLarge(name, size->width, size->height);
+    // One read of the whole file; the checks below work on its bytes.
+    auto bytes = Files::readFile(fullPath);
+    if (!bytes) {
+        log("texture: cannot read image %s", name.c_str());
         return nullptr;
     }
-    // A PNG: checked now, decoded when a frame or a reader first needs its pixels.
-    if (const auto size = pngFileSize(fullPath); size && size->width > 0 && size->height > 0) {
-        auto bytes = readFile(fullPath);
-        if (!bytes) {
-            log("texture: cannot read image %s", name.c_str());
-            return nullptr;
-        }
+    // A PNG: checked now, decoded when a frame or a reader first needs its pixels. Decoding
+    // allocates what the header claims: that is checked first.
+    const auto pngSize = pngHeaderSize(*bytes);
+    if (pngSize && tooLarge(pngSize->width, pngSize->height)) {
+        logTooLarge(name, pngSize->width, pngSize->height);
+        return nullptr;
+    }
+    if (const auto size = pngSize; size && size->width > 0 && size->height > 0) {
         if (const char* damage = pngDamage(*bytes)) {
             log("texture: cannot decode image %s (%s)", name.c_str(), damage);
             return nullptr;
@@ -184,11 +168,6 @@ std::shared_ptr<Texture> Texture::load(const std::string& fullPath, const std::s
     }
     // Otherwise only a JPEG (the promotion pictures), its size checked from its header first: the
     // other readers of SDL_image allocate whatever their header claims before anything else.
-    auto bytes = readFile(fullPath);
-    if (!bytes) {
-        log("texture: cannot read image %s", name.c_str());
-        return nullptr;
-    }
     const auto size = jpegHeaderSize(*bytes);
     if (!size) {
         log("texture: cannot decode image %s (not a PNG or JPEG picture)", name.c_str());
@@ -223,9 +202,9 @@ SDL_Surface* Texture::surface() const {
         std::string().swap(encoded_);
         return nullptr;
     }
+    // The file's bytes stay: a renderer made later can have the pixels decoded again.
     SurfaceHandle decoded{IMG_Load_RW(
         SDL_RWFromConstMem(encoded_.data(), static_cast<int>(encoded_.size())), /*freesrc=*/1)};
-    std::string().swap(encoded_);  // the pixels replace the file's bytes
     if (!decoded) {
         log("texture: cannot decode image %s (%s)", name_.c_str(), IMG_GetError());
     } else {
@@ -254,6 +233,10 @@ SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) const {
         failedFor_ = renderer;
         log("texture: cannot upload image %s (%s)", name_.c_str(), SDL_GetError());
     }
+    // The renderer holds the pixels now (SDL's software renderer in a surface of its own): a
+    // picture that can be decoded again from its file's bytes is not kept twice.
+    if (gpu_ && !encoded_.empty()) surface_.reset();
+    countPixels();
     return gpu_.get();
 }
 
@@ -262,6 +245,7 @@ void Texture::releaseGpuCopies(SDL_Renderer* renderer) {
         if (texture->gpu_ && texture->gpuOwner_ == renderer) {
             texture->gpu_.reset();
             texture->gpuOwner_ = nullptr;
+            texture->countPixels();
         }
         // A later renderer may get the same address: let it try again.
         if (texture->failedFor_ == renderer) texture->failedFor_ = nullptr;
@@ -281,13 +265,13 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     return texture;
 }
 
+std::size_t Texture::pixelBytes() const {
+    return countedBytes_;
+}
+
 std::size_t TextureCache::pixelBytes() const {
     std::size_t bytes = 0;
-    for (const auto& [name, texture] : cache_) {
-        if (!texture->hasPixels()) continue;  // not decoded yet: asking would decode it
-        const SDL_Surface* s = texture->surface();
-        bytes += static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
-    }
+    for (const auto& [name, texture] : cache_) bytes += texture->pixelBytes();
     return bytes;
 }
 

@@ -8,8 +8,10 @@
 // A PNG file is read and checked when it is loaded (its size from the header, every chunk's
 // checksum), but its pixels are decoded only when first asked for: when a frame that shows it is
 // drawn, or when code reads surface(). Headless runs draw only the frames they capture, so most
-// pictures of a scene are never decoded there. Decoded pixels stay in a CPU-side surface; a
-// renderer uploads them on first draw and keeps its copy with the texture. A missing, unreadable or
+// pictures of a scene are never decoded there. A renderer uploads the decoded pixels on first draw
+// and keeps its copy with the texture; the decoded surface is then dropped, so that a picture is
+// held once (the file's bytes stay, compressed, to decode it again for a reader or another
+// renderer). Hit tests need only the size, known from the header. A missing, unreadable or
 // damaged file gives null and one log line naming it, at load. So does a picture larger than
 // maxSide() pixels on either side, refused from its header before anything is read further, so a
 // small file claiming a huge picture costs no memory. A JPEG (the promotion pictures) is checked
@@ -44,10 +46,13 @@ public:
 
     const std::string& name() const { return name_; }
     Size size() const { return size_; }  // pixels; one pixel is one design unit at scale 1
-    // The pixels (ARGB8888), decoded on the first call; null (logged once) if they cannot be.
+    // The pixels (ARGB8888), decoded when not held; null (logged once) if they cannot be. Valid
+    // until the texture is next uploaded to a renderer (a draw), which drops them.
     SDL_Surface* surface() const;
-    // Whether the pixels are decoded yet (surface() has been asked for them).
-    bool hasPixels() const { return surface_ != nullptr; }
+    // Whether the pixels are decoded, here or in a renderer's copy.
+    bool hasPixels() const { return surface_ != nullptr || gpu_ != nullptr; }
+    // What the decoded pixels take, in bytes: the surface while held, and the renderer's copy.
+    std::size_t pixelBytes() const;
     // The GPU copy for `renderer`, made on first use; null (logged once) if it cannot be made.
     SDL_Texture* gpuTexture(SDL_Renderer* renderer) const;
     // Destroys every texture's GPU copy made for `renderer` (called before that renderer goes).
@@ -72,17 +77,17 @@ public:
 private:
     Texture(SurfaceHandle surface, std::string name);
     Texture(std::string encoded, std::string name, Size size);
-    // Counts surface_'s pixels in the decoded pictures' total (kDecodedBudget).
+    // Counts the surface's and the renderer copy's pixels in the decoded total (kDecodedBudget).
     void countPixels() const;
     mutable SurfaceHandle surface_;
-    mutable std::string encoded_;  // the file's bytes until they are decoded
+    mutable std::string encoded_;  // the file's bytes (a PNG's); empty for a decoded-only picture
     mutable bool decodeFailed_ = false;
     std::string name_;
     Size size_;
     mutable TextureHandle gpu_;
     mutable SDL_Renderer* gpuOwner_ = nullptr;
     mutable SDL_Renderer* failedFor_ = nullptr;  // upload failed for this renderer: not retried
-    mutable std::size_t countedBytes_ = 0;       // surface_'s share of the decoded total
+    mutable std::size_t countedBytes_ = 0;       // the share of the decoded total: surface and copy
 };
 
 class TextureCache {
@@ -93,7 +98,8 @@ public:
     // Drops the cache's references only: textures still shown stay alive.
     void removeAll() { cache_.clear(); }
     std::size_t size() const { return cache_.size(); }
-    // What the cached textures' decoded pixels take, in bytes (memory figures).
+    // What the cached textures' decoded pixels take, in bytes, the renderers' copies included
+    // (memory figures).
     std::size_t pixelBytes() const;
 
 private:

@@ -174,10 +174,22 @@ TEST_F(TextureTest, PixelsAreDecodedOnlyForAFrameThatShowsThemOrAReader) {
     renderer->endFrame();
     EXPECT_TRUE(shown->texture()->hasPixels());
     EXPECT_FALSE(engine::textures().get("hidden.png")->hasPixels());
+    // Held once: the renderer's copy, the decoded surface dropped once it was uploaded.
+    EXPECT_EQ(shown->texture()->pixelBytes(), 40u * 20 * 4);
     EXPECT_EQ(engine::textures().pixelBytes(), 40u * 20 * 4);
     // The picture drawn is the file's: red top left, white bottom right (rows from the top).
     EXPECT_EQ(frame.pixel(470, 315), testimg::kRed);
     EXPECT_EQ(frame.pixel(490, 325), testimg::kWhite);
+    // A renderer made later gets the pixels decoded again from the file's bytes.
+    renderer.reset();  // takes its copies with it
+    auto again = engine::SdlRenderer::offscreen();
+    ASSERT_NE(again, nullptr);
+    again->beginFrame();
+    engine::drawTree(*again, *scene);
+    const engine::Surface second = again->readPixels();
+    again->endFrame();
+    EXPECT_EQ(second.pixel(470, 315), testimg::kRed);
+    EXPECT_EQ(second.pixel(490, 325), testimg::kWhite);
 
     // Code that reads the pixels gets them decoded, in the one layout of every texture.
     SDL_Surface* pixels = read->surface();
