@@ -1,15 +1,19 @@
 // Whole processes of the headless game, spawned and timed from outside:
-//  - cold start: process start to the first rendered frame written (a script whose first command
-//    is `shot`), and to the title screen ready (`ready MainMenu`, nothing drawn); 20 runs each,
-//    best and median;
+//  - cold start to the title screen ready (`ready MainMenu`, nothing drawn), against the floor: an
+//    empty program linked with SDL2 and SDL2_image (launch_floor), the two run by turns, 30 times
+//    each, with the data folder on tmpfs and on the disk; medians, and the game's as a ratio to the
+//    floor's (goal: at most 2.0). Also to the first rendered frame (a script whose first command
+//    is `shot`);
 //  - playthrough: the whole game in one process (docs/demo/whole-game.txt, or the script given),
 //    startup included: simulated seconds (the trace's last event) per wall second (goal: at
-//    least 1,000), and the peak resident memory (goal: under 150 MB); without its screenshots
-//    (what a headless playthrough costs), with them, and with the data folder on the disk;
+//    least 4,000 without screenshots on tmpfs), and the peak resident memory (goal: under 40 MB);
+//    without its screenshots (what a headless playthrough costs), with them, and with the data
+//    folder on the disk; the median of 7 rounds and the best;
 //  - chains of the scripts there are today, one process each: the end-to-end play scripts
 //    (tests/e2e/play_*) with the cake demo, and every demo and play script (most demos take
 //    screenshots: each a software-rendered frame and a PNG written).
-//   ./build/release-tests/bench_launch [--whole-game SCRIPT] [path/to/minimart]
+// The machine may be busy: the figures to compare are the ratios and medians of one run.
+//   ./build/release-tests/bench_launch [--whole-game SCRIPT] [--floor PROGRAM] [path/to/minimart]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -85,26 +89,44 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void coldStart(const std::string& bin, const fs::path& work, const char* what,
-               const std::string& command) {
+struct ColdStart {
+    std::vector<double> game, floor;
+    long peakKb = 0;
+};
+
+// Cold starts of `command`, 30 by turns with the floor program (when there is one).
+ColdStart coldStarts(const std::string& bin, const std::string& floor, const fs::path& work,
+                     const fs::path& dataRoot, const std::string& command) {
     const fs::path script = work / "cold.txt";
     std::ofstream(script) << command << "\n";
-    std::vector<double> times;
-    long peak = 0;
-    for (int i = 0; i < 20; ++i) {
-        const fs::path data = freshDir(work / "data");
+    ColdStart c;
+    for (int i = 0; i < 30; ++i) {
+        if (!floor.empty()) c.floor.push_back(spawn({floor}).wallSeconds);
+        const fs::path data = freshDir(dataRoot / "data");
         const Run r = spawn({bin, "--script", script.string(), "--data-dir", data.string(),
                              "--shots", (work / "shots").string()});
         if (r.status != 0) {
-            std::printf("%s: minimart exited %d\n", what, r.status);
-            return;
+            std::printf("cold start: minimart exited %d\n", r.status);
+            return {};
         }
-        times.push_back(r.wallSeconds);
-        peak = std::max(peak, r.peakKb);
+        c.game.push_back(r.wallSeconds);
+        c.peakKb = std::max(c.peakKb, r.peakKb);
     }
-    std::printf("%-34s best %6.1f ms  median %6.1f ms  peak RSS %5.1f MB\n", what,
-                *std::min_element(times.begin(), times.end()) * 1000, median(times) * 1000,
-                peak / 1024.0);
+    return c;
+}
+
+void coldStart(const std::string& bin, const std::string& floor, const fs::path& work,
+               const fs::path& dataRoot, const char* what, const std::string& command) {
+    const ColdStart c = coldStarts(bin, floor, work, dataRoot, command);
+    if (c.game.empty()) return;
+    std::printf("%-44s median %6.1f ms  best %6.1f ms  peak RSS %5.1f MB", what,
+                median(c.game) * 1000, *std::min_element(c.game.begin(), c.game.end()) * 1000,
+                c.peakKb / 1024.0);
+    if (!c.floor.empty()) {
+        std::printf("  floor median %5.1f ms  ratio %4.2f", median(c.floor) * 1000,
+                    median(c.game) / median(c.floor));
+    }
+    std::printf("\n");
 }
 
 // The scene a script names in a "# start: SCENE" line, or "".
@@ -144,6 +166,7 @@ void playthrough(const std::string& bin, const fs::path& work, const fs::path& d
                  const char* what, const std::vector<fs::path>& scripts, int rounds) {
     if (scripts.empty()) return;
     double bestRate = 0, simulated = 0, bestWall = 0;
+    std::vector<double> rates;
     long peak = 0;
     std::string peakScript;
     for (int round = 0; round < rounds; ++round) {
@@ -173,12 +196,14 @@ void playthrough(const std::string& bin, const fs::path& work, const fs::path& d
             simulated += lastTime(work / "trace.jsonl");
             if (r.peakKb > peak) peak = r.peakKb, peakScript = name;
         }
+        rates.push_back(simulated / wall);
         if (simulated / wall > bestRate) bestRate = simulated / wall, bestWall = wall;
     }
     std::printf(
-        "%-46s %2zu process(es) %6.1f sim s in %5.2f wall s: %5.0f sim s / wall s, "
-        "peak RSS %5.1f MB (%s)\n",
-        what, scripts.size(), simulated, bestWall, bestRate, peak / 1024.0, peakScript.c_str());
+        "%-46s %2zu process(es) %6.1f sim s: median %5.0f sim s / wall s, best %5.0f (%5.2f wall "
+        "s), peak RSS %5.1f MB (%s)\n",
+        what, scripts.size(), simulated, median(rates), bestRate, bestWall, peak / 1024.0,
+        peakScript.c_str());
     fs::remove_all(dataRoot / "data");
 }
 
@@ -195,11 +220,13 @@ fs::path withoutShots(const fs::path& script, const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bin = MINIMART_BINARY, whole_game;
+    std::string bin = MINIMART_BINARY, whole_game, floor = LAUNCH_FLOOR;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--whole-game" && i + 1 < argc)
             whole_game = argv[++i];
+        else if (a == "--floor" && i + 1 < argc)
+            floor = argv[++i];
         else
             bin = a;
     }
@@ -207,22 +234,23 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("minimart_bench_launch_" + std::to_string(getpid()));
     freshDir(work);
     freshDir(work / "shots");
-    std::printf("minimart: %s\n", bin.c_str());
-    coldStart(bin, work, "cold start to the first frame", "shot first.png");
-    coldStart(bin, work, "cold start to the title ready", "ready MainMenu");
+    std::printf("minimart: %s\nfloor: %s\n", bin.c_str(), floor.c_str());
     // The store writes every key through to the disk (synchronous SQLite): on a tmpfs the figures
     // show the game itself, on the disk what a player's machine adds.
     const fs::path shm = "/dev/shm";
     const fs::path memory = fs::is_directory(shm) ? shm / work.filename() : work;
+    coldStart(bin, floor, work, memory, "cold start to the title ready, tmpfs", "ready MainMenu");
+    coldStart(bin, floor, work, work, "cold start to the title ready, disk", "ready MainMenu");
+    coldStart(bin, "", work, memory, "cold start to the first frame, tmpfs", "shot first.png");
     const fs::path whole = whole_game.empty()
                                ? fs::path(MINIMART_SOURCE_DIR) / "docs/demo/whole-game.txt"
                                : fs::path(whole_game);
-    std::printf("each: best of 5 rounds (the chains: 3)\n");
+    std::printf("each: 7 rounds (the chains: 3)\n");
     if (fs::exists(whole)) {
         const std::vector<fs::path> shots{whole}, plain{withoutShots(whole, work)};
-        playthrough(bin, work, memory, "whole game, data on tmpfs", plain, 5);
-        playthrough(bin, work, work, "whole game, data on disk", plain, 5);
-        playthrough(bin, work, memory, "whole game with its screenshots, tmpfs", shots, 5);
+        playthrough(bin, work, memory, "whole game, data on tmpfs", plain, 7);
+        playthrough(bin, work, work, "whole game, data on disk", plain, 7);
+        playthrough(bin, work, memory, "whole game with its screenshots, tmpfs", shots, 7);
     } else {
         std::printf("no %s: whole-game runs skipped\n", whole.c_str());
     }
