@@ -6,7 +6,8 @@
 //    is `shot`);
 //  - playthrough: the whole game in one process (docs/demo/whole-game.txt, or the script given),
 //    startup included: simulated seconds (the trace's last event) per wall second (goal: at
-//    least 4,000 without screenshots on tmpfs), and the peak resident memory (goal: under 40 MB);
+//    least 4,000 without screenshots on tmpfs), the same per CPU second (user and system: what a
+//    busy machine changes least), and the peak resident memory (goal: under 40 MB);
 //    without its screenshots (what a headless playthrough costs), with them, and with the data
 //    folder on the disk; the median of 7 rounds and the best;
 //  - chains of the scripts there are today, one process each: the end-to-end play scripts
@@ -39,6 +40,7 @@ namespace {
 
 struct Run {
     double wallSeconds = 0;
+    double cpuSeconds = 0;  // user and system
     long peakKb = 0;
     int status = -1;
 };
@@ -61,6 +63,8 @@ Run spawn(const std::vector<std::string>& args) {
     wait4(pid, &status, 0, &usage);
     run.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakKb = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&io);
@@ -166,11 +170,11 @@ void playthrough(const std::string& bin, const fs::path& work, const fs::path& d
                  const char* what, const std::vector<fs::path>& scripts, int rounds) {
     if (scripts.empty()) return;
     double bestRate = 0, simulated = 0, bestWall = 0;
-    std::vector<double> rates;
+    std::vector<double> rates, cpuRates;
     long peak = 0;
     std::string peakScript;
     for (int round = 0; round < rounds; ++round) {
-        double wall = 0;
+        double wall = 0, cpu = 0;
         simulated = 0;
         for (const auto& script : scripts) {
             const std::string name = script.stem().string();
@@ -193,17 +197,19 @@ void playthrough(const std::string& bin, const fs::path& work, const fs::path& d
             const Run r = spawn(args);
             if (r.status != 0) std::printf("  %s: minimart exited %d\n", name.c_str(), r.status);
             wall += r.wallSeconds;
+            cpu += r.cpuSeconds;
             simulated += lastTime(work / "trace.jsonl");
             if (r.peakKb > peak) peak = r.peakKb, peakScript = name;
         }
         rates.push_back(simulated / wall);
+        cpuRates.push_back(simulated / cpu);
         if (simulated / wall > bestRate) bestRate = simulated / wall, bestWall = wall;
     }
     std::printf(
         "%-46s %2zu process(es) %6.1f sim s: median %5.0f sim s / wall s, best %5.0f (%5.2f wall "
-        "s), peak RSS %5.1f MB (%s)\n",
-        what, scripts.size(), simulated, median(rates), bestRate, bestWall, peak / 1024.0,
-        peakScript.c_str());
+        "s), median %5.0f sim s / CPU s, peak RSS %5.1f MB (%s)\n",
+        what, scripts.size(), simulated, median(rates), bestRate, bestWall, median(cpuRates),
+        peak / 1024.0, peakScript.c_str());
     fs::remove_all(dataRoot / "data");
 }
 
