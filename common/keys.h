@@ -8,6 +8,9 @@ inline constexpr const char* dDone = "dDone";            // bool, default false
 inline constexpr const char* downloadmoreapps = "downloadmoreapps";    // bool, default false
 inline constexpr const char* downloadBigBanner = "downloadBigBanner";  // bool, default false
 inline constexpr const char* exitVisible = "exitVisible";              // bool, default false
+// bool, default true: links out wait for the grown-ups' check; an activity with its own gate
+// writes false
+inline constexpr const char* parentalGate = "parentalGate";
 inline constexpr const char* isAdShowing =
     "isAdShowing";  // bool, default false; never written here
 inline constexpr const char* isOnLoading = "isOnLoading";                  // bool, default false

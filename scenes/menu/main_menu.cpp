@@ -1,6 +1,7 @@
 #include "scenes/menu/main_menu.h"
 
 #include "common/keys.h"
+#include "common/parental_gate.h"
 #include "common/scene_setup.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
@@ -8,7 +9,6 @@
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/platform/kv_store.h"
-#include "engine/platform/url_opener.h"
 #include "engine/render/texture.h"
 #include "engine/system/director.h"
 #include "engine/system/engine.h"
@@ -117,12 +117,12 @@ bool MainMenu::onTouchBegan(const Touch& touch) {
         rate && rate->boundingBox().contains(p)) {
         music_.stopAllEffect();
         music_.playEffect(kTap, false);
-        engine::urlOpener().openUrl(MINIMART_STORE_PAGE);
+        ParentalGate::openLink(*this, MINIMART_STORE_PAGE);
     }
     if (moreApps_ && moreApps_->boundingBox().contains(p)) {
         music_.stopAllEffect();
         music_.playEffect(kMoreAppsTap, false);
-        engine::urlOpener().openUrl(MINIMART_PROMOTED_APP_PAGE);
+        ParentalGate::openLink(*this, MINIMART_PROMOTED_APP_PAGE);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 #include "scenes/shopping/vegn_fruits_shopping.h"
 
+#include "common/parental_gate.h"
 #include "common/scene_setup.h"
 #include "engine/graph/actions.h"
-#include "engine/platform/url_opener.h"
 #include "engine/system/engine.h"
 
 using namespace engine;
@@ -43,7 +43,7 @@ void GamePlaySceneVegnFruitsShopping::closePopup() {
 void GamePlaySceneVegnFruitsShopping::touchPopup(Vec2 p) {
     // The pop-up sits at the layout's origin unscaled: its space is the scene's.
     if (rateArmed_ && rateButton_ && rateButton_->boundingBox().contains(p)) {
-        engine::urlOpener().openUrl(MINIMART_STORE_PAGE);
+        ParentalGate::openLink(*this, MINIMART_STORE_PAGE);
         closePopup();
     }
     if (laterArmed_ && later_ && later_->boundingBox().contains(p)) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The monkey, bounded: two seeds of random input through the whole game end normally, with every
 # registered scene entered and nothing broken; a run's replay file played as a script gives the
-# same trace; a process that dies mid-run leaves the note that names the input and its replay; and
-# bad monkey options are refused with status 2.
+# same trace; random taps never get past the grown-ups' check to a link out, although the same run
+# without the check follows links; a process that dies mid-run leaves the note that names the input
+# and its replay; and bad monkey options are refused with status 2.
 set -u
 bin=$1
 top=$2
@@ -49,6 +50,19 @@ if ! cmp -s <(normal "$work/trace1.jsonl" "$work/data1") <(normal "$work/again.j
     fail "the replay's trace differs from the monkey's"
     diff <(normal "$work/trace1.jsonl" "$work/data1") <(normal "$work/again.jsonl" "$work/again") | head -5
 fi
+
+# ---- the grown-ups' check holds against random taps ----
+# The monkey avoids only the exit dialog's "yes": it taps the check's keys like any other button.
+ups=0
+for seed in 1 2; do
+    grep -q '"ev":"url"' "$work/trace$seed.jsonl" && fail "seed $seed: a link opened through the check"
+    ups=$((ups + $(grep -c '"msg":"parental gate: up' "$work/trace$seed.jsonl")))
+done
+[ $ups -gt 0 ] || fail "the monkey never met the grown-ups' check in $inputs inputs"
+"$bin" --monkey "$inputs" --seed 1 --set parentalGate=false --data-dir "$work/open" \
+    --monkey-replay "$work/open.txt" --trace "$work/open.jsonl" 2>/dev/null
+grep -q '"ev":"url"' "$work/open.jsonl" ||
+    fail "without the check the same run follows no link: the check was never put to the test"
 
 # ---- a process that dies mid-run ----
 "$bin" --monkey 1000000 --seed 3 --data-dir "$work/dying" --monkey-replay "$work/dying.txt" \

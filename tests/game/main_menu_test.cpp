@@ -264,6 +264,8 @@ TEST_F(MainMenuTest, RateAndMoreAppsOpenTheirStorePagesRateFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The direct links, as without the grown-ups' check (parental_gate_test.cpp has it).
+        engine::store().setBool(keys::parentalGate, false);
         MainMenu* menu = runMenu();
         ASSERT_NE(menu, nullptr);
         Vec2 p = centreOf(c.after.back() == rate ? "rateUs" : "moreApps");

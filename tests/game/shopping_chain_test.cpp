@@ -13,6 +13,7 @@
 
 #include "engine/core/trace.h"
 #include "engine/graph/scene_registry.h"
+#include "engine/platform/kv_store.h"
 #include "engine/system/engine.h"
 #include "tests/game/shopping_fixture.h"
 
@@ -319,6 +320,8 @@ TEST_F(VegnFruitsShoppingPopup, WaitsForOneOfItsButtonsThenItemNinesTurnComes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tapped);
+        // The direct link, as without the grown-ups' check (parental_gate_test.cpp has it).
+        engine::store().setBool("parentalGate", false);
         open(vegnFruits());
         playUpTo(k - 1);
         ASSERT_GT(waitForTurn(k), 0);
