@@ -32,7 +32,8 @@ bool AudioEngine::openDevice(const AudioSettings& settings) {
     std::string error;
     auto device = makeSdlAudioBackend(settings, &error);
     if (device == nullptr) {
-        log("audio: no audio device (%s); the game runs without sound", error.c_str());
+        // On the terminal too: the player should know why it is silent.
+        notice("audio: no audio device (%s); the game runs without sound", error.c_str());
         backend_ = makeSilentAudioBackend();
         return false;
     }

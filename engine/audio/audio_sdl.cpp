@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "engine/audio/alsa_quiet.h"
 #include "engine/audio/audio_backend.h"
 #include "engine/core/log.h"
 #include "engine/platform/shared_library.h"
@@ -193,6 +194,7 @@ std::unique_ptr<AudioBackend> makeSdlAudioBackend(const AudioSettings& settings,
         return nullptr;
     }
     const MixerLibrary& mix = *mixer;
+    quietAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error != nullptr) *error = SDL_GetError();
         return nullptr;

@@ -44,6 +44,17 @@ void setLogProgramName(std::string name) {
     g_programName = std::move(name);
 }
 
+void notice(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (!g_quiet) std::fprintf(stderr, "%s: %s\n", programName(), buffer);
+    if (Trace* trace = ServiceSlot<Trace>::find())
+        trace->emit("log", {{"msg", std::string(buffer)}});
+}
+
 void printError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", programName(), message.c_str());
 }

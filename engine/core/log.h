@@ -23,6 +23,10 @@ void setLogVerbose(bool verbose);
 // Silences standard error output even when verbose (the trace still gets the lines).
 void setLogQuiet(bool quiet);
 
+// A log line the player should see although nothing failed (the game runs without sound): on
+// standard error whatever --verbose says, unless quiet; in the trace as a "log" event like any.
+void notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // What the user must see (a bad command line, no display, a trace that cannot be written): always
 // on standard error, whatever --verbose says, prefixed with the application's name.
 void printError(const std::string& message);

@@ -412,4 +412,41 @@ TEST(AudioNoDevice, FallsBackToSilentWithOneLogLine) {
     engine::setLogQuiet(false);
 }
 
+// Without a sound card, SDL's ALSA driver fails: the terminal gets the game's one line and none of
+// the library's own ("ALSA lib confmisc.c: cannot find card '0'", seven more).
+TEST(AudioNoDevice, TheTerminalGetsOneLineAndNoneOfTheSoundLibrarysNoise) {
+    engine::setLogQuiet(false);
+    engine::trace().openMemory();
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("minimart_audio_stderr_" + std::to_string(getpid()) + ".txt");
+    std::fflush(stderr);
+    const int kept = dup(STDERR_FILENO);
+    FILE* capture = std::fopen(file.c_str(), "w");
+    ASSERT_NE(capture, nullptr);
+    dup2(fileno(capture), STDERR_FILENO);
+    bool opened = false;
+    {
+        engine::AudioEngine audio;
+        opened = audio.openDevice();
+    }
+    std::fflush(stderr);
+    dup2(kept, STDERR_FILENO);
+    close(kept);
+    std::fclose(capture);
+    old ? setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+    engine::trace().close();
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(file);
+    if (opened) GTEST_SKIP() << "this machine has a sound card";
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0] + " ...");
+    EXPECT_NE(lines[0].find("no audio device"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("runs without sound"), std::string::npos) << lines[0];
+}
+
 }  // namespace
