@@ -9,8 +9,9 @@
 // The store key "parentalGate" (default true) switches it: false (an Android activity that brings
 // its own gate) opens the link at once, exactly as without a gate. While the card is up it takes
 // every touch and the Back key, so nothing below it answers; it goes with its scene. Each card's
-// numbers come from the game's seeded random source. A missing picture leaves that part of the
-// card blank; the keys still answer where they stand. Main thread only.
+// numbers come from the game's seeded random source. A missing picture (logged, naming the file)
+// leaves its part of the card out, and a key without its picture cannot be tapped; Back still
+// closes the card. Main thread only.
 #pragma once
 
 #include <array>
