@@ -1,7 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "common/keys.h"
-#include "common/music.h"
+#include "common/scene_switch.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/scene_registry.h"
 #include "engine/platform/files.h"
@@ -91,5 +91,5 @@ void registerScenes() {
 }
 
 void leaveFirstScene() {
-    Music::beginLeaving(true);
+    takeLeavingSteps(nullptr, {.lockOff = TouchLockOff::afterEffects});
 }

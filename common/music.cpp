@@ -1,9 +1,11 @@
 #include "common/music.h"
 
 #include "common/keys.h"
+#include "common/scene_switch.h"
+#include "common/sound_effects.h"
+#include "common/touch_lock.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/graph/actions.h"
-#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
@@ -28,11 +30,11 @@ void Music::playbackGroundMusic(const std::string& path) {
 }
 
 void Music::playEffect(const std::string& path, bool loop) {
-    engine::audio().playEffect(path, loop, 1.0f, 0.0f, 1.0f);
+    effects::play(path, loop);
 }
 
 void Music::stopAllEffect() {
-    engine::audio().stopAllEffects();
+    effects::stopAll();
 }
 
 void Music::addSoundButton(float x, float y, Node* layer) {
@@ -61,7 +63,7 @@ void Music::menuSoundCallback(Node* sender) {
 void Music::toggleSound() {
     if (!soundButton_) return;
     auto& store = engine::store();
-    const bool lockOn = store.getBool(keys::touchState, true);
+    const bool lockOn = touchlock::isOn();
     soundButton_->run(
         sequence(easeCubicInOut(scaleTo(0.2f, 0.8f)), easeCubicInOut(scaleTo(0.2f, 1.0f))));
     if (!lockOn) return;
@@ -96,7 +98,7 @@ void Music::hideSoundBtn() {
 }
 
 void Music::runScene(std::unique_ptr<Scene> scene) {
-    engine::director().replaceScene(std::move(scene), 0.5f);
+    fadeToScene(std::move(scene));
 }
 
 void Music::runWithInterScene(std::unique_ptr<Scene> scene) {
@@ -104,20 +106,14 @@ void Music::runWithInterScene(std::unique_ptr<Scene> scene) {
 }
 
 void Music::enableSceneTouch() {
-    engine::store().setBool(keys::touchState, true);
+    touchlock::switchOn();
 }
 
 void Music::disableSceneTouch() {
-    engine::store().setBool(keys::touchState, false);
+    touchlock::switchOff();
 }
 
 void Music::shakeNode(Node* node, float dx, float dy, float duration) {
     if (!node) return;
     node->run(repeatForever(sequence(moveBy(duration, {dx, dy}), moveBy(duration, {-dx, -dy}))));
-}
-
-void Music::beginLeaving(bool switchTouchLockOff) {
-    engine::audio().stopAllEffects();
-    engine::events().removeAll();
-    if (switchTouchLockOff) engine::store().setBool(keys::touchState, false);
 }

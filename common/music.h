@@ -61,12 +61,6 @@ public:
     // Forever: move by (dx, dy) over `duration`, then back by (-dx, -dy) over `duration`.
     void shakeNode(engine::Node* node, float dx, float dy, float duration);
 
-    // The common start of leaving a scene: stop every effect, then remove every listener from the
-    // event dispatcher, then (menus and cake decorating) switch the touch lock off. The caller then
-    // plays its press sound, builds the next scene and hands it to runScene, in its own order.
-    // Needs no Music of its own (the runner's --start takes these steps too).
-    static void beginLeaving(bool switchTouchLockOff);
-
 private:
     bool musicOn_ = true;
     engine::MenuButton* soundButton_ = nullptr;

@@ -3,16 +3,16 @@
 #include "scenes/cake/cake_making.h"
 
 #include "common/keys.h"
+#include "common/scene_names.h"
 #include "common/scene_setup.h"
+#include "common/scene_switch.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/graph/actions.h"
-#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/physics.h"
-#include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/texture.h"
@@ -29,8 +29,6 @@ namespace {
 
 constexpr const char* kLayout = "cakeMakingLevel3.csb";
 constexpr const char* kTap = "sounds/selection.mp3";
-constexpr const char* kHome = "GamePlayScenceSelectionSecond";
-constexpr const char* kNext = "GamePlaySceneCrockeryShopping";
 constexpr const char* kDecorations[] = {"cakeUpperPart", "cream",  "decor2", "decor3", "decor4",
                                         "decor5",        "decor6", "decor7", "decor8"};
 
@@ -232,25 +230,20 @@ bool GamePlaySceneCakeMaking::onTouchBegan(const Touch& touch) {
     // Every button is tested: a point inside two of them acts on both, in this order.
     // A target that is not in the game is logged by the registry, and the scene stays as it is.
     if (home_ && home_->boundingBox().contains(p)) {
-        if (const SceneRegistry::Factory* build = engine::sceneRegistry().target(kHome)) {
+        if (leaveScene(*this, {.to = scenename::boards,
+                               .lockOff = TouchLockOff::first,
+                               .stopActions = true,
+                               .sound = kTap,
+                               .beforeSwitch = [] {
+                                   engine::store().setInt(keys::HandPointerPosition, 1);
+                               }})) {
             leaving_ = true;
-            ads_.disableSceneTouch();
-            stopActions();
-            ads_.stopAllEffect();
-            ads_.playEffect(kTap, false);
-            engine::store().setInt(keys::HandPointerPosition, 1);
-            engine::events().removeAll();
-            ads_.runWithInterScene((*build)());
         }
     }
     if (capture_ && capture_->boundingBox().contains(p)) takeSnapshot();
     if (next_ && next_->boundingBox().contains(p)) {
-        if (const SceneRegistry::Factory* build = engine::sceneRegistry().target(kNext)) {
+        if (leaveScene(*this, {.to = scenename::crockery, .lockOff = TouchLockOff::afterEffects})) {
             leaving_ = true;
-            ads_.stopAllEffect();
-            ads_.disableSceneTouch();
-            engine::events().removeAll();
-            ads_.runWithInterScene((*build)());
         }
     }
 

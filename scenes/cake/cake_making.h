@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/scene_names.h"
 #include "engine/core/geometry.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
@@ -47,7 +48,7 @@ public:
     void onEnter() override;
     void onReady() override;
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "GamePlaySceneCakeMaking";
+    static constexpr std::string_view kClassName = scenename::cake;
     std::string_view className() const override { return kClassName; }
 
     // Keeps the world and adds the screen border.

@@ -2,14 +2,15 @@
 
 #include "common/glide_home.h"
 #include "common/keys.h"
+#include "common/scene_names.h"
 #include "common/scene_setup.h"
+#include "common/scene_switch.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/event_dispatcher.h"
-#include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/texture.h"
@@ -510,14 +511,8 @@ void GamePlaySceneCashierItems::pressTotal(int c) {
     }
 }
 
-bool GamePlaySceneCashierItems::leave(const std::string& target) {
-    // Looked up before any leaving step, so that a button with nowhere to go leaves the counter as
-    // it was.
-    const SceneRegistry::Factory* build = engine::sceneRegistry().target(target);
-    if (!build) return false;
-    engine::events().removeAll();
-    stopActions();  // the pending steps of the script never run
-    ads_.stopAllEffect();
-    ads_.runScene((*build)());
-    return true;
+bool GamePlaySceneCashierItems::leave(std::string_view target) {
+    // The pending steps of the script never run; a button with nowhere to go leaves the counter
+    // as it was.
+    return leaveScene(*this, {.to = target, .stopActions = true});
 }

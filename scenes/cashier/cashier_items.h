@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/scene_names.h"
 #include "engine/core/geometry.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
@@ -59,10 +60,10 @@ public:
     static constexpr int kCustomers = 3;
     static constexpr int kItems = 4;  // per customer
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "GamePlaySceneCashierItems";
+    static constexpr std::string_view kClassName = scenename::cashier;
     // Where the home button and the end panel's home button lead, and where replay leads.
-    static constexpr const char* kHomeScene = "GamePlayScenceSelectionSecond";
-    static constexpr const char* kReplayScene = "MainMenu";
+    static constexpr std::string_view kHomeScene = scenename::boards;
+    static constexpr std::string_view kReplayScene = scenename::mainMenu;
 
     // A plain scene holding one new layer; null if its set-up fails.
     static std::unique_ptr<engine::Scene> createScene();
@@ -114,7 +115,7 @@ private:
     void raiseNext(int c, int s);
     // Leaves for the scene whose layer class is `target`. False, with nothing done, when there is
     // no such scene yet: the counter then goes on as it was.
-    bool leave(const std::string& target);
+    bool leave(std::string_view target);
 
     loadAd ads_;
     std::unique_ptr<engine::Node> pendingRoot_;

@@ -1,14 +1,15 @@
 #include "scenes/menu/board_selection.h"
 
 #include "common/keys.h"
+#include "common/scene_names.h"
 #include "common/scene_setup.h"
+#include "common/scene_switch.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/physics.h"
-#include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/texture.h"
@@ -26,14 +27,14 @@ namespace {
 struct Board {
     const char* node;
     const char* voice;
-    const char* scene;  // layer class name
+    std::string_view scene;  // layer class name
 };
 constexpr std::array<Board, 5> kBoards = {{
-    {"board1", "sounds/selectionsound/0.mp3", "GamePlaySceneGroceryShopping"},
-    {"board2", "sounds/selectionsound/1.mp3", "GamePlaySceneVegnFruitsShopping"},
-    {"board3", "sounds/selectionsound/2.mp3", "GamePlaySceneCakeMaking"},
-    {"board4", "sounds/selectionsound/3.mp3", "GamePlaySceneCrockeryShopping"},
-    {"board5", "sounds/selectionsound/4.mp3", "GamePlaySceneCashierItems"},
+    {"board1", "sounds/selectionsound/0.mp3", scenename::grocery},
+    {"board2", "sounds/selectionsound/1.mp3", scenename::fruitVeg},
+    {"board3", "sounds/selectionsound/2.mp3", scenename::cake},
+    {"board4", "sounds/selectionsound/3.mp3", scenename::crockery},
+    {"board5", "sounds/selectionsound/4.mp3", scenename::cashier},
 }};
 
 constexpr const char* kGreeting = "sounds/startSP.mp3";
@@ -135,19 +136,18 @@ void GamePlayScenceSelectionSecond::onReady() {
 
 void GamePlayScenceSelectionSecond::openBoard(std::size_t i) {
     const Board& board = kBoards[i];
-    // While the activity is not in the game the child still hears what the board is, and the
-    // boards stay as they are instead of going deaf for a switch that cannot happen.
-    const SceneRegistry::Factory* build = engine::sceneRegistry().target(board.scene);
-    if (!build) {  // logged by the registry
-        ads_.stopAllEffect();
-        ads_.playEffect(board.voice, false);
-        return;
-    }
-    ads_.beginLeaving(true);
-    ads_.playEffect(board.voice, false);
     // The intro goes on: its callbacks may still fire here during the fade, on this scene's own
     // timelines only.
-    ads_.runScene((*build)());
+    if (leaveScene(
+            *this,
+            {.to = board.scene, .lockOff = TouchLockOff::afterEffects, .sound = board.voice})) {
+        return;
+    }
+    // While the activity is not in the game (logged by the registry) the child still hears what
+    // the board is, and the boards stay as they are instead of going deaf for a switch that
+    // cannot happen.
+    ads_.stopAllEffect();
+    ads_.playEffect(board.voice, false);
 }
 
 bool GamePlayScenceSelectionSecond::onTouchBegan(const Touch& touch) {
@@ -158,7 +158,7 @@ bool GamePlayScenceSelectionSecond::onTouchBegan(const Touch& touch) {
         touchEffect_->resetSystem();
     }
     // Every button is tested: a point inside two of them triggers both, in this order.
-    if (home_ && home_->boundingBox().contains(p)) leaveForTitle(*this, ads_);
+    if (home_ && home_->boundingBox().contains(p)) leaveForTitle(*this);
     // A board's box is in the space of "numbers", which the layout lays over the screen unmoved.
     for (std::size_t i = 0; i < kBoards.size(); ++i) {
         if (boards_[i] && boards_[i]->boundingBox().contains(p)) openBoard(i);

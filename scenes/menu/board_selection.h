@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/scene_names.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
 
@@ -36,7 +37,7 @@ public:
     void onEnter() override;
     void onReady() override;
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "GamePlayScenceSelectionSecond";
+    static constexpr std::string_view kClassName = scenename::boards;
     std::string_view className() const override { return kClassName; }
 
     // Keeps the world and adds the screen border.

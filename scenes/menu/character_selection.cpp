@@ -1,14 +1,15 @@
 #include "scenes/menu/character_selection.h"
 
 #include "common/keys.h"
+#include "common/scene_names.h"
 #include "common/scene_setup.h"
+#include "common/scene_switch.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/physics.h"
-#include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/texture.h"
@@ -91,23 +92,12 @@ void GamePlayScenceSelection::onReady() {
 }
 
 void GamePlayScenceSelection::leaveForBoards(bool stopIntro) {
-    // Looked up before any leaving step: a girl with nowhere to go leaves the scene working.
-    const SceneRegistry::Factory* boards = engine::sceneRegistry().target(kBoardsScene);
-    if (!boards) return;
-    if (stopIntro) {
-        ads_.disableSceneTouch();
-        stopActions();
-        ads_.stopAllEffect();
-        engine::events().removeAll();
-    } else {
-        ads_.beginLeaving(true);
-    }
-    ads_.playEffect(kTap, false);
-    if (stopIntro) {
-        ads_.runWithInterScene((*boards)());
-    } else {
-        ads_.runScene((*boards)());
-    }
+    // The first girl leaves the intro running and the lock on until the listeners are gone; the
+    // other two switch the lock off first and stop the intro.
+    leaveScene(*this, {.to = scenename::boards,
+                       .lockOff = stopIntro ? TouchLockOff::first : TouchLockOff::afterEffects,
+                       .stopActions = stopIntro,
+                       .sound = kTap});
 }
 
 bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
@@ -118,7 +108,7 @@ bool GamePlayScenceSelection::onTouchBegan(const Touch& touch) {
         touchEffect_->resetSystem();
     }
     // Every button is tested: a point inside two of them triggers both, in this order.
-    if (home_ && home_->boundingBox().contains(p)) leaveForTitle(*this, ads_);
+    if (home_ && home_->boundingBox().contains(p)) leaveForTitle(*this);
     auto hit = [&](int i) {
         const Node* girl = characters_[i];
         return girl && girl->boundingBox().contains(p);

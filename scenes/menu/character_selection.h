@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/scene_names.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
 
@@ -21,15 +22,13 @@ class exitMenu;
 class GamePlayScenceSelection : public engine::Layer {
 public:
     static std::unique_ptr<engine::Scene> createScene();
-    // The layer class of the board selection, where each girl leads.
-    static constexpr const char* kBoardsScene = "GamePlayScenceSelectionSecond";
     explicit GamePlayScenceSelection(engine::PhysicsWorld* world = nullptr) : world_(world) {}
 
     bool init() override;
     void onEnter() override;
     void onReady() override;
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "GamePlayScenceSelection";
+    static constexpr std::string_view kClassName = scenename::girls;
     std::string_view className() const override { return kClassName; }
 
     // Keeps the world and adds the screen border.

@@ -2,7 +2,9 @@
 
 #include "common/keys.h"
 #include "common/parental_gate.h"
+#include "common/scene_names.h"
 #include "common/scene_setup.h"
+#include "common/scene_switch.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
@@ -15,7 +17,6 @@
 #include "promotion/exit_menu.h"
 #include "promotion/promotion.h"
 #include "promotion/root.h"
-#include "scenes/menu/character_selection.h"
 
 using namespace engine;
 
@@ -108,9 +109,9 @@ bool MainMenu::onTouchBegan(const Touch& touch) {
     }
 
     if (playBtn_ && playBtn_->boundingBox().contains(p)) {
-        music_.beginLeaving(true);
-        music_.playEffect(kTap, false);
-        music_.runScene(GamePlayScenceSelection::createScene());
+        // Claimed whether or not the girls' stage is in the game.
+        leaveScene(*this,
+                   {.to = scenename::girls, .lockOff = TouchLockOff::afterEffects, .sound = kTap});
         return true;
     }
     if (Node* rate = root_ ? root_->childByName("rateUs") : nullptr;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/music.h"
+#include "common/scene_names.h"
 #include "engine/graph/scene.h"
 
 namespace engine {
@@ -25,7 +26,7 @@ public:
     void onEnter() override;
     void onReady() override;
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "MainMenu";
+    static constexpr std::string_view kClassName = scenename::mainMenu;
     std::string_view className() const override { return kClassName; }
 
     bool onTouchBegan(const engine::Touch& touch);

@@ -3,13 +3,12 @@
 #include <memory>
 
 #include "common/music.h"
+#include "common/scene_names.h"
 #include "common/scene_setup.h"
+#include "common/scene_switch.h"
 #include "engine/content/particle_system.h"
-#include "engine/graph/event_dispatcher.h"
 #include "engine/graph/scene.h"
 #include "engine/graph/sprite.h"
-#include "engine/system/engine.h"
-#include "scenes/menu/main_menu.h"
 
 using namespace engine;
 
@@ -29,11 +28,9 @@ SelectionControls addSelectionControls(Layer& layer, Music& music) {
     return c;
 }
 
-void leaveForTitle(Layer& layer, Music& music) {
-    music.disableSceneTouch();
-    layer.stopActions();
-    music.stopAllEffect();
-    music.playEffect("sounds/selection.mp3", false);
-    engine::events().removeAll();
-    music.runWithInterScene(MainMenu::createScene());
+void leaveForTitle(Layer& layer) {
+    leaveScene(layer, {.to = scenename::mainMenu,
+                       .lockOff = TouchLockOff::first,
+                       .stopActions = true,
+                       .sound = "sounds/selection.mp3"});
 }

@@ -4,7 +4,7 @@
 //
 //   const SelectionControls c = addSelectionControls(*this, ads_);
 //   home_ = c.home;
-//   if (home_->boundingBox().contains(p)) leaveForTitle(*this, ads_);
+//   if (home_->boundingBox().contains(p)) leaveForTitle(*this);
 // Missing pictures or particle files leave their control without effect. Main thread only.
 #pragma once
 
@@ -24,7 +24,6 @@ struct SelectionControls {
 
 SelectionControls addSelectionControls(engine::Layer& layer, Music& music);
 
-// The home button's way back to the title screen, in its order: the touch lock off, the layer's
-// intro stopped, effects stopped, the tap sound, every listener removed, then the title screen
-// behind an interstitial.
-void leaveForTitle(engine::Layer& layer, Music& music);
+// The home button's way back to the title screen: the touch lock off first, the layer's intro
+// stopped, then the tap sound; nothing while the title screen is not in the game.
+void leaveForTitle(engine::Layer& layer);

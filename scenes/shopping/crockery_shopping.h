@@ -4,6 +4,7 @@
 // scenes/shopping/shops/crockery.json. Built with createScene(). Main thread only.
 #pragma once
 
+#include "common/scene_names.h"
 #include "scenes/shopping/shopping_scene.h"
 
 class GamePlaySceneCrockeryShopping : public ShoppingScene {
@@ -11,6 +12,6 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     GamePlaySceneCrockeryShopping();
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "GamePlaySceneCrockeryShopping";
+    static constexpr std::string_view kClassName = scenename::crockery;
     std::string_view className() const override { return kClassName; }
 };

@@ -3,6 +3,7 @@
 // scenes/shopping/shops/grocery.json. Built with createScene(). Main thread only.
 #pragma once
 
+#include "common/scene_names.h"
 #include "scenes/shopping/shopping_scene.h"
 
 class GamePlaySceneGroceryShopping : public ShoppingScene {
@@ -10,6 +11,6 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     GamePlaySceneGroceryShopping();
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "GamePlaySceneGroceryShopping";
+    static constexpr std::string_view kClassName = scenename::grocery;
     std::string_view className() const override { return kClassName; }
 };

@@ -4,14 +4,15 @@
 
 #include "common/glide_home.h"
 #include "common/keys.h"
+#include "common/scene_names.h"
 #include "common/scene_setup.h"
+#include "common/scene_switch.h"
 #include "engine/content/layout.h"
 #include "engine/content/particle_system.h"
 #include "engine/content/timeline.h"
 #include "engine/core/log.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/event_dispatcher.h"
-#include "engine/graph/scene_registry.h"
 #include "engine/graph/sprite.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/texture.h"
@@ -167,7 +168,7 @@ bool ShoppingScene::onTouchBegan(const Touch& touch) {
     ads_.playEffect(kTap, false);
     touchPopup(p);
     if (home_ && home_->boundingBox().contains(p)) {
-        leave(kHomeScene);
+        leave(scenename::boards);
         return false;
     }
     if (next_ && next_->boundingBox().contains(p)) {
@@ -276,13 +277,7 @@ void ShoppingScene::completion() {
     if (completionBurst_) completionBurst_->resetSystem();
 }
 
-void ShoppingScene::leave(const std::string& target) {
-    // Looked up before any leaving step, so that a button with nowhere to go leaves the shop as
-    // it was.
-    const SceneRegistry::Factory* build = engine::sceneRegistry().target(target);
-    if (!build) return;
-    engine::events().removeAll();
-    stopActions();  // pending drop-chain steps never run
-    ads_.stopAllEffect();
-    ads_.runScene((*build)());
+void ShoppingScene::leave(std::string_view target) {
+    // Pending drop-chain steps never run; a button with nowhere to go leaves the shop as it was.
+    leaveScene(*this, {.to = target, .stopActions = true});
 }

@@ -27,9 +27,6 @@ struct Touch;
 
 class ShoppingScene : public engine::Layer {
 public:
-    // The layer class of the board selection, where the home button leads.
-    static constexpr const char* kHomeScene = "GamePlayScenceSelectionSecond";
-
     explicit ShoppingScene(const ShoppingData& data);
     ~ShoppingScene() override;
 
@@ -87,7 +84,7 @@ private:
     void completion();
     // Leaves for the scene whose layer class is `target`; an unregistered target is logged and
     // nothing else happens, so the scene goes on working.
-    void leave(const std::string& target);
+    void leave(std::string_view target);
 
     const ShoppingData& data_;
     loadAd ads_;

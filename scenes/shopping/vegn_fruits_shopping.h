@@ -5,6 +5,7 @@
 // the rating pop-up's. Built with createScene(). Main thread only.
 #pragma once
 
+#include "common/scene_names.h"
 #include "scenes/shopping/shopping_scene.h"
 
 class GamePlaySceneVegnFruitsShopping : public ShoppingScene {
@@ -12,7 +13,7 @@ public:
     static std::unique_ptr<engine::Scene> createScene();
     GamePlaySceneVegnFruitsShopping();
     // The scene's name in the registry, the trace and scripts.
-    static constexpr std::string_view kClassName = "GamePlaySceneVegnFruitsShopping";
+    static constexpr std::string_view kClassName = scenename::fruitVeg;
     std::string_view className() const override { return kClassName; }
 
     bool init() override;

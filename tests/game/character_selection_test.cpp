@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/keys.h"
+#include "common/scene_names.h"
 #include "engine/content/particle_system.h"
 #include "engine/graph/menu.h"
 #include "engine/graph/scene_registry.h"
@@ -14,6 +15,7 @@
 #include "engine/platform/kv_store.h"
 #include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
+#include "scenes/menu/main_menu.h"
 #include "tests/game/scene_fixture.h"
 
 namespace {
@@ -27,6 +29,12 @@ constexpr const char* kVoice = "sounds/speaking-sound/choose-girl.MP3";
 // The girls' scene reached as the play button reaches it: through the fade from another scene.
 class CharacterSelectionTest : public gamefix::SceneTest {
 protected:
+    // Home's target is in the game, found by name as the runner's is; the boards are not, until a
+    // test adds them.
+    void configureEngine() override {
+        SceneTest::configureEngine();
+        engine::sceneRegistry().add<MainMenu>();
+    }
     // Switches to the scene and runs until its entry transition has finished.
     GamePlayScenceSelection* enterSelection() {
         entered = enterByFade(GamePlayScenceSelection::createScene());
@@ -222,7 +230,7 @@ TEST_F(CharacterSelectionTest, HomeGoesBackToTheTitleScreenAndTheIntroNeverPlays
 TEST_F(CharacterSelectionTest, EachGirlLeavesForTheBoardsOrLeavesTheSceneWorking) {
     const std::vector<std::string> keepsIntro = {"stop_effects", "store touchState=false", kTap};
     const std::vector<std::string> stopsIntro = {"store touchState=false", "stop_effects", kTap};
-    const std::string boards = GamePlayScenceSelection::kBoardsScene;
+    const std::string boards(scenename::boards);
     const bool switches = engine::sceneRegistry().has(boards);
     struct Case {
         const char* girl;
@@ -305,7 +313,7 @@ TEST_F(CharacterSelectionTest, APointInsideTwoButtonsTriggersBothInOrder) {
     ASSERT_NE(request, seen.end());
     // character1's steps follow only if the board selection exists; its own request would then
     // replace the title screen's.
-    if (engine::sceneRegistry().has(GamePlayScenceSelection::kBoardsScene)) {
+    if (engine::sceneRegistry().has(std::string(scenename::boards))) {
         EXPECT_EQ(std::vector<std::string>(request + 1, request + 4),
                   (std::vector<std::string>{"stop_effects", "store touchState=false", kTap}));
         return;

@@ -9,9 +9,11 @@
 #include "common/keys.h"
 #include "engine/content/particle_system.h"
 #include "engine/graph/menu.h"
+#include "engine/graph/scene_registry.h"
 #include "engine/platform/kv_store.h"
 #include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
+#include "scenes/menu/character_selection.h"
 #include "tests/game/scene_fixture.h"
 
 namespace {
@@ -23,6 +25,11 @@ constexpr const char* kHearts = "particles/playHeart.plist";
 
 class MainMenuTest : public gamefix::SceneTest {
 protected:
+    // The play button's target is in the game, found by name as the runner's is.
+    void configureEngine() override {
+        SceneTest::configureEngine();
+        engine::sceneRegistry().add<GamePlayScenceSelection>();
+    }
     // The title screen as the first scene, with its intro played.
     MainMenu* runMenu() {
         runFirst(MainMenu::createScene());

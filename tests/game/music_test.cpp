@@ -342,28 +342,4 @@ TEST_F(MusicTest, RunSceneFadesHalfASecond) {
     }
 }
 
-TEST_F(MusicTest, LeavingStopsEffectsDropsListenersAndMaybeLocksTouch) {
-    for (const bool lockOff : {false, true}) {
-        SCOPED_TRACE(lockOff ? "lock switched off" : "lock kept");
-        Music music;
-        music.addSoundButton(100, 100, layer);  // its menu listens
-        engine::events().addKeyboardListenerFixed(KeyboardListener{}, 1);
-        ASSERT_GE(engine::events().size(), 2u);
-        engine::trace().clear();
-        music.beginLeaving(lockOff);
-        EXPECT_EQ(engine::events().size(), 0u);
-        const long stop = indexOf("stop_effects");
-        ASSERT_GE(stop, 0);
-        const auto written = stores(keys::touchState);
-        if (lockOff) {
-            ASSERT_EQ(written.size(), 1u);
-            EXPECT_EQ(written[0]["value"], false);
-            EXPECT_LT(stop, indexOf("store"));
-        } else {
-            EXPECT_TRUE(written.empty());
-        }
-        music.soundMenu()->removeFromParent();
-    }
-}
-
 }  // namespace
