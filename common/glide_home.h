@@ -3,7 +3,7 @@
 // (whatever follows it in a sequence still comes when it would have) but no longer moves it.
 //
 //   item->run(engine::sequence(std::make_unique<GlideHome>(0.5, start, [this] { return held_; }),
-//                              engine::delay(0.2f), engine::call([this] { backInPlace(); })));
+//                              engine::delay(0.2), engine::call([this] { backInPlace(); })));
 // Main thread only.
 #pragma once
 

@@ -102,10 +102,10 @@ void exitMenu::onKeyReleased(KeyCode key) {
 
 void exitMenu::close() {
     open_ = false;
-    run(sequence(delay(1.5f), call([] { setTouchLock(true); })));
+    run(sequence(delay(1.5), call([] { setTouchLock(true); })));
     if (timeline_) timeline_->play("exitOut", false);
     if (overlay_) overlay_->setVisible(false);
-    run(sequence(delay(0.1f), call([] { engine::store().setBool(keys::exitVisible, false); })));
+    run(sequence(delay(0.1), call([] { engine::store().setBool(keys::exitVisible, false); })));
     if (menu_) menu_->setEnabled(true);
 }
 

@@ -1,18 +1,17 @@
 // loadAd: a scene's Music together with the interstitial request and its short, hidden loading
-// screen. Every scene but the main menu owns one by value instead of a plain Music.
+// screen. Every scene but the main menu owns one by value instead of a plain Music; the sound, the
+// scene switch, the touch lock and the shake are Music's pieces, the ad request is
+// AdLoadingScreen's, and this class only joins them under the names the scenes use.
 //
-//   void MyScene::onEnter() { Layer::onEnter(); ads_.loadInterAd(this, nullptr);
-//   Root::get()->hideAds(1); }
-// On activation: "loadAd"(2) at once, "isOnLoading" false and "showAd"(2) 0.2 s later, the
-// loading screen gone at 0.3 s. The delays run on the layer's and the bar's actions, so they stop
-// with the scene. Missing images leave that part of the (hidden) screen out. Main thread only.
+//   void MyScene::onEnter() { ads_.loadInterAd(this, nullptr); Root::get()->hideAds(1);
+//                             Layer::onEnter(); }
+// Main thread only.
 #pragma once
 
 #include "common/music.h"
-#include "engine/core/geometry.h"
+#include "promotion/ad_loading_screen.h"
 
 namespace engine {
-class Layer;
 class Menu;
 class Node;
 class ProgressBar;
@@ -25,14 +24,11 @@ public:
     // Builds the hidden loading screen and starts its timeline.
     void showImage();
 
-    engine::Node* background() const { return background_; }
-    engine::ProgressBar* progressBar() const { return bar_; }
+    engine::Node* background() const { return screen_.background(); }
+    engine::ProgressBar* progressBar() const { return screen_.progressBar(); }
 
 private:
     engine::Node* layer_ = nullptr;
     engine::Menu* menu_ = nullptr;
-    engine::Node* background_ = nullptr;
-    engine::Node* strip_ = nullptr;
-    engine::ProgressBar* bar_ = nullptr;
-    engine::Vec2 barPosition_;
+    AdLoadingScreen screen_;
 };

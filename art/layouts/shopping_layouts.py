@@ -427,7 +427,8 @@ class Shop:
             if not b0 <= pause <= b1:
                 fail(self.name, "btn%dBlink does not hold its pause frame" % k)
             m0, m1 = anims["btn%dMove" % k]
-            budget = FPS * (1 + self.t["second_pause"].get(k, 1))
+            shop = self.t["shop"]
+            budget = FPS * (shop["dropSoundAfter"] + self.t["second_pause"].get(k, shop["secondPause"]))
             if m1 - m0 >= budget:
                 fail(self.name, "btn%dMove is longer than the %d frames it plays" % (k, budget))
         f0, f1 = anims["characterFlip"]

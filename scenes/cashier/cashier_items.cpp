@@ -107,25 +107,10 @@ const std::vector<CashierStep> kSteps3 = {
     kTotal,
 };
 
-// Made at set-up, in this order; all but the touch burst stopped once they are added.
-struct Effect {
-    const char* file;
-    Vec2 at;
-};
-constexpr Effect kEffects[] = {
-    {"particles/new/ExStar1.plist", {480, 320}},  // touch burst
-    {"particles/shineStar.plist", {410, 200}},    // end burst
-    {"particles/explosion.plist", {480, 320}},
-    {"particles/explosion_1.plist", {480, 320}},  // payment burst
-    {"particles/explosion_2.plist", {480, 320}},
-    {"particles/explosion1.plist", {480, 320}},
-    {"particles/explosion4.plist", {480, 320}},
-    {"particles/explosionN.plist", {480, 320}},
-    {"particles/expN1.plist", {480, 320}},
-    {"particles/bubble.plist", {380, 725}},
-    {"particles/expN3.plist", {480, 320}},
-};
-constexpr int kTouchBurst = 0, kEndBurst = 1, kPayBurst = 3;
+// The touch burst runs from the start; the stage's effects wait stopped.
+constexpr const char* kTouchBurst = "particles/new/ExStar1.plist";
+constexpr const char* kEndBurst = "particles/shineStar.plist";
+constexpr const char* kPayBurst = "particles/explosion_1.plist";
 
 std::string cust(int c) {
     return "cust" + std::to_string(c);
@@ -165,7 +150,8 @@ bool GamePlaySceneCashierItems::init() {
     scenesetup::ignoreAccelerometer(*this);
     // No keyboard listener: Back does nothing at the counter.
     scenesetup::listenToTouches(*this);
-    for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::fromFile(e.file));
+    pendingTouchBurst_ = ParticleSystem::fromFile(kTouchBurst);
+    effects_.load();
 
     for (int c = 1; c <= kCustomers; ++c) {
         enabled_[c - 1].fill(false);
@@ -243,7 +229,7 @@ void GamePlaySceneCashierItems::onEnter() {
     hand->placeAt(kHand);
     hand->setRotation(-30);
     hand_ = addChild(std::move(hand), 5);
-    ads_.shakeNode(hand_, 1, -10, 0.4f);
+    ads_.shakeNode(hand_, 1, -10, 0.4);
     hand_->setVisible(false);
 
     addEffects();
@@ -251,26 +237,20 @@ void GamePlaySceneCashierItems::onEnter() {
 }
 
 void GamePlaySceneCashierItems::addEffects() {
-    for (std::size_t i = 0; i < pendingEffects_.size(); ++i) {
-        ParticleSystem* added = nullptr;
-        if (i == kTouchBurst) {
-            pendingEffects_[i]->placeAt(kEffects[i].at);
-            added = addChild(std::move(pendingEffects_[i]), 6);
-            touchBurst_ = added;
-        } else {
-            added = scenesetup::addStopped(*this, std::move(pendingEffects_[i]), kEffects[i].at, 6);
-        }
-        if (i == kEndBurst) endBurst_ = added;
-        if (i == kPayBurst) payBurst_ = added;
+    if (pendingTouchBurst_) {
+        pendingTouchBurst_->placeAt({480, 320});
+        touchBurst_ = addChild(std::move(pendingTouchBurst_), 6);
     }
-    pendingEffects_.clear();
+    effects_.addTo(*this);
+    endBurst_ = effects_.find(kEndBurst);
+    payBurst_ = effects_.find(kPayBurst);
 }
 
 void GamePlaySceneCashierItems::onReady() {
     Layer::onReady();
     ads_.playEffect(kStartVoice, false);
-    run(sequence(delay(1.0f), call([this] { play("cashierIn", false); }), delay(1.0f),
-                 call([this] { play("customer1In", false); }), delay(1.0f), call([this] {
+    run(sequence(delay(1.0), call([this] { play("cashierIn", false); }), delay(1.0),
+                 call([this] { play("customer1In", false); }), delay(1.0), call([this] {
                      play(itemAnimation(1, 1, "Blink"), true);
                      enabled_[0][0] = true;
                  })));
@@ -409,12 +389,12 @@ void GamePlaySceneCashierItems::arrive(int c, int k, int s) {
     showNode(hand_, false);
     play(itemAnimation(c, k, "Move"), false);
     const int sound = item(c, k).arrivalSound;
-    run(sequence(delay(1.0f), call([this, sound] {
+    run(sequence(delay(1.0), call([this, sound] {
                      ads_.playEffect(
                          "sounds/accessory-sound/drag-items (" + std::to_string(sound) + ").mp3",
                          false);
                  }),
-                 delay(1.0f), call([this, c, s] { raiseNext(c, s); })));
+                 delay(1.0), call([this, c, s] { raiseNext(c, s); })));
 }
 
 void GamePlaySceneCashierItems::letGo(int c, int k) {
@@ -429,7 +409,7 @@ void GamePlaySceneCashierItems::letGo(int c, int k) {
     copy->run(sequence(
         std::make_unique<GlideHome>(0.5, item(c, k).start,
                                     [this, c, k] { return held_[c - 1][k - 1].has_value(); }),
-        delay(0.2f), call([this, c, k] {
+        delay(0.2), call([this, c, k] {
             if (held_[c - 1][k - 1] || !enabled_[c - 1][k - 1]) return;
             showNode(tray_[c - 1][k - 1], true);
             showNode(loose_[c - 1][k - 1], false);
@@ -449,7 +429,7 @@ void GamePlaySceneCashierItems::pressKey(int c, int s) {
                      if (atOnce) setFlag(c, s + 1, true);
                      if (calcTimeline_) calcTimeline_->gotoFrameAndPause(0);  // highlight off
                  }),
-                 delay(1.0f), call([this, c, s] { raiseNext(c, s); })));
+                 delay(1.0), call([this, c, s] { raiseNext(c, s); })));
 }
 
 void GamePlaySceneCashierItems::raiseNext(int c, int s) {
@@ -478,7 +458,7 @@ void GamePlaySceneCashierItems::pressTotal(int c) {
                                showNode(receipts_[i], true);
                                if (calcTimeline_) calcTimeline_->gotoFrameAndPause(0);
                            }),
-                           delay(4.0f), call([this, i, last] {
+                           delay(4.0), call([this, i, last] {
                                ads_.playEffect(kPaidVoice, false);
                                restart(payBurst_);
                                showNode(totals_[i], false);
@@ -487,7 +467,7 @@ void GamePlaySceneCashierItems::pressTotal(int c) {
                                if (!last) showNode(bill_, false);
                                showNode(receipts_[i], false);
                            }),
-                           delay(1.0f), call([this, i, c, last] {
+                           delay(1.0), call([this, i, c, last] {
                                if (last) {
                                    play("customer3Out", false);
                                    showNode(endPanel_, true);
@@ -497,7 +477,7 @@ void GamePlaySceneCashierItems::pressTotal(int c) {
                                play("customer" + std::to_string(c + 1) + "In", false);
                                keyStep_[i].assign(keyStep_[i].size(), false);
                            }),
-                           delay(2.0f), call([this, c, last] {
+                           delay(2.0), call([this, c, last] {
                                if (last) return;
                                play(itemAnimation(c + 1, 1, "Blink"), true);
                                enabled_[c][0] = true;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/scene_names.h"
+#include "common/stage_effects.h"
 #include "engine/core/geometry.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
@@ -139,7 +140,8 @@ private:
     engine::Node* replay_ = nullptr;
     engine::Sprite* home_ = nullptr;
     engine::Sprite* hand_ = nullptr;
-    std::vector<std::unique_ptr<engine::ParticleSystem>> pendingEffects_;
+    std::unique_ptr<engine::ParticleSystem> pendingTouchBurst_;
+    StageEffects effects_;
     engine::ParticleSystem* touchBurst_ = nullptr;
     engine::ParticleSystem* endBurst_ = nullptr;
     engine::ParticleSystem* payBurst_ = nullptr;

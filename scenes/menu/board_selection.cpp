@@ -39,24 +39,6 @@ constexpr std::array<Board, 5> kBoards = {{
 
 constexpr const char* kGreeting = "sounds/startSP.mp3";
 
-// Effects the scene carries without ever starting them, where it parks them.
-struct Parked {
-    const char* file;
-    Vec2 at;
-};
-constexpr std::array<Parked, 10> kParked = {{
-    {"particles/shineStar.plist", {410, 200}},
-    {"particles/explosion.plist", {480, 320}},
-    {"particles/explosion_1.plist", {480, 320}},
-    {"particles/explosion_2.plist", {480, 320}},
-    {"particles/explosion1.plist", {480, 320}},
-    {"particles/explosion4.plist", {480, 320}},
-    {"particles/explosionN.plist", {480, 320}},
-    {"particles/expN1.plist", {480, 320}},
-    {"particles/expN3.plist", {480, 320}},
-    {"particles/bubble.plist", {380, 725}},
-}};
-
 }  // namespace
 
 std::unique_ptr<Scene> GamePlayScenceSelectionSecond::createScene() {
@@ -93,9 +75,7 @@ bool GamePlayScenceSelectionSecond::init() {
     for (std::size_t i = 0; i < kBoards.size(); ++i) {
         boards_[i] = numbers_ ? numbers_->childByName(kBoards[i].node) : nullptr;
     }
-    for (std::size_t i = 0; i < kParked.size(); ++i) {
-        parked_[i] = ParticleSystem::fromFile(kParked[i].file);
-    }
+    parked_.load();
     LoadButton();
     return true;
 }
@@ -117,19 +97,17 @@ void GamePlayScenceSelectionSecond::onEnter() {
     ads_.loadInterAd(this, nullptr);
     Root::get()->hideAds(1);
     exit_ = exitMenu::addOnTop(*this);
-    for (std::size_t i = 0; i < kParked.size(); ++i) {
-        if (parked_[i]) scenesetup::addStopped(*this, std::move(parked_[i]), kParked[i].at, 6);
-    }
+    parked_.addTo(*this);
     Layer::onEnter();
 }
 
 void GamePlayScenceSelectionSecond::onReady() {
     Layer::onReady();
     ads_.playEffect(kGreeting, false);
-    run(sequence(delay(0.5f), call([this] {
+    run(sequence(delay(0.5), call([this] {
                      if (rootTimeline_) rootTimeline_->play("charactersMovingAnim", true);
                  }),
-                 delay(2.0f), call([this] {
+                 delay(2.0), call([this] {
                      if (numbersTimeline_) numbersTimeline_->play("numbersBlinkAnim", true);
                  })));
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/scene_names.h"
+#include "common/stage_effects.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
 
@@ -70,6 +71,6 @@ private:
     engine::ParticleSystem* dressUpEnd_ = nullptr;
     engine::ParticleSystem* dressExp_ = nullptr;
     // Made with the scene, put on the layer (and stopped) when it becomes active.
-    std::array<std::unique_ptr<engine::ParticleSystem>, 10> parked_{};
+    StageEffects parked_;
     exitMenu* exit_ = nullptr;
 };

@@ -82,10 +82,10 @@ void GamePlayScenceSelection::onEnter() {
 void GamePlayScenceSelection::onReady() {
     Layer::onReady();
     ads_.playEffect("sounds/speaking-sound/choose-girl.MP3", false);
-    run(sequence(delay(1.0f), call([this] {
+    run(sequence(delay(1.0), call([this] {
                      if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
                  }),
-                 delay(2.0f), call([this] {
+                 delay(2.0), call([this] {
                      if (lightsTimeline_) lightsTimeline_->play("lightsMovingAnim", true);
                      if (rootTimeline_) rootTimeline_->play("charactersScaleAnim", true);
                  })));

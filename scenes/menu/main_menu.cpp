@@ -86,7 +86,7 @@ void MainMenu::onEnter() {
 
 void MainMenu::onReady() {
     Layer::onReady();
-    run(sequence(delay(0.5f), call([this] {
+    run(sequence(delay(0.5), call([this] {
                      if (rootTimeline_) rootTimeline_->play("charactersInAnim", false);
                      if (titleTimeline_) titleTimeline_->play("titleAnim", true);
                      if (moreAppsTimeline_) moreAppsTimeline_->play("moreAppsAnim", true);

@@ -41,9 +41,11 @@ std::string text(const json& v, const std::string& what) {
     return v.get<std::string>();
 }
 
-float number(const json& v, const std::string& what) {
-    if (!v.is_number()) throw TableError(what + " is not a number");
-    return v.get<float>();
+// A duration: a number of seconds, not negative.
+engine::Seconds seconds(const json& v, const std::string& what) {
+    if (!v.is_number() || v.get<double>() < 0)
+        throw TableError(what + " is not a number of seconds");
+    return v.get<double>();
 }
 
 int whole(const json& v, const std::string& what) {
@@ -64,7 +66,7 @@ Vec2 point(const json& v, const std::string& what) {
 }
 
 ShoppingItem readItem(const json& e, const std::vector<std::string>& voices,
-                      const std::string& where) {
+                      engine::Seconds secondPause, const std::string& where) {
     if (!e.is_object()) throw TableError(where + "is not an object");
     onlyKeys(e,
              {"start", "voice", "pauseFrame", "dropSound", "secondPause", "raise", "cover",
@@ -80,8 +82,8 @@ ShoppingItem readItem(const json& e, const std::vector<std::string>& voices,
     item.voice = voices[voice - 1];
     item.pauseFrame = whole(field(e, "pauseFrame", where), where + "pauseFrame");
     item.dropSound = whole(field(e, "dropSound", where), where + "dropSound");
-    if (e.contains("secondPause"))
-        item.secondPause = number(e["secondPause"], where + "secondPause");
+    item.secondPause =
+        e.contains("secondPause") ? seconds(e["secondPause"], where + "secondPause") : secondPause;
     if (e.contains("raise")) item.raise = flag(e["raise"], where + "raise");
     if (e.contains("cover")) item.cover = text(e["cover"], where + "cover");
     if (e.contains("flipAfter")) item.flipAfter = flag(e["flipAfter"], where + "flipAfter");
@@ -93,10 +95,11 @@ ShoppingItem readItem(const json& e, const std::vector<std::string>& voices,
 
 ShoppingData readTable(const json& doc) {
     if (!doc.is_object()) throw TableError("not a JSON object");
-    onlyKeys(doc,
-             {"scene", "layout", "startVoice", "voices", "home", "sound", "next", "hand",
-              "nextScene", "lastDropBurst", "completionLoop", "zAtStart", "items"},
-             "");
+    onlyKeys(
+        doc,
+        {"scene", "layout", "startVoice", "voices", "home", "sound", "next", "hand", "nextScene",
+         "lastDropBurst", "dropSoundAfter", "secondPause", "completionLoop", "zAtStart", "items"},
+        "");
     ShoppingData d;
     d.scene = text(field(doc, "scene", ""), "scene");
     d.layout = text(field(doc, "layout", ""), "layout");
@@ -115,6 +118,8 @@ ShoppingData readTable(const json& doc) {
         throw TableError("lastDropBurst \"" + burst +
                          "\" is neither withDropSound nor atCompletion");
     }
+    d.dropSoundAfter = seconds(field(doc, "dropSoundAfter", ""), "dropSoundAfter");
+    d.secondPause = seconds(field(doc, "secondPause", ""), "secondPause");
     if (doc.contains("completionLoop")) {
         d.completionLoop = text(doc["completionLoop"], "completionLoop");
     }
@@ -135,7 +140,8 @@ ShoppingData readTable(const json& doc) {
     if (!items.is_array() || items.empty()) throw TableError("items is not a list of items");
     for (std::size_t i = 0; i < items.size(); ++i) {
         // Numbered as the game numbers items, from 1.
-        d.items.push_back(readItem(items[i], voices, "item " + std::to_string(i + 1) + ": "));
+        d.items.push_back(
+            readItem(items[i], voices, d.secondPause, "item " + std::to_string(i + 1) + ": "));
     }
     // The last item's chain ends in completion: steps before a next turn would never run.
     const ShoppingItem& last = d.items.back();

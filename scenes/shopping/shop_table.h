@@ -18,14 +18,15 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/core/time.h"
 
 // One item on the shelves and the steps that go with its turn.
 struct ShoppingItem {
-    engine::Vec2 start;     // where it goes back to when let go outside the cart
-    std::string voice;      // played when it is picked up
-    int pauseFrame = 0;     // the layout's frame shown, paused, while it is held
-    int dropSound = 0;      // n of "sounds/accessory-sound/drag-items (n).mp3"
-    float secondPause = 1;  // seconds between the drop sound and the chain's last step
+    engine::Vec2 start;               // where it goes back to when let go outside the cart
+    std::string voice;                // played when it is picked up
+    int pauseFrame = 0;               // the layout's frame shown, paused, while it is held
+    int dropSound = 0;                // n of "sounds/accessory-sound/drag-items (n).mp3"
+    engine::Seconds secondPause = 1;  // from the drop sound to the chain's last step (the shop's)
     // ---- while it is dragged ----
     bool raise = false;  // set to z 1 at every move, so that it passes in front of its shelf
     std::string cover;   // a node set to z 2 at every move: a crate front that stays in front of it
@@ -50,6 +51,10 @@ struct ShoppingData {
     engine::Vec2 home, sound, next, hand;  // button and hint hand positions
     std::string nextTarget;                // layer class of the scene the next button opens
     LastDropBurst lastDropBurst = LastDropBurst::withDropSound;
+    // A drop's timing: its move animation at once, its sound this long after, and the chain's
+    // last step the item's secondPause after that (this shop's secondPause unless the row says).
+    engine::Seconds dropSoundAfter = 1;
+    engine::Seconds secondPause = 1;
     std::string completionLoop;  // looped at completion, after the drop burst ("" for none)
     std::map<std::string, int> zAtStart;  // layout nodes given a drawing order at set-up
     std::vector<ShoppingItem> items;

@@ -25,26 +25,10 @@ namespace {
 
 constexpr const char* kTap = "sounds/selection.mp3";
 
-// The eleven effects every shopping scene has, in the order they are made and added.
-struct Effect {
-    const char* file;
-    Vec2 at;
-    bool running;
-};
-constexpr Effect kEffects[] = {
-    {"particles/new/ExStar1.plist", {480, 320}, true},  // touch burst
-    {"particles/shineStar.plist", {410, 200}, false},
-    {"particles/explosion.plist", {480, 320}, false},    // completion burst
-    {"particles/explosion_1.plist", {480, 320}, false},  // drop burst
-    {"particles/explosion_2.plist", {480, 320}, false},
-    {"particles/explosion1.plist", {480, 320}, false},
-    {"particles/explosion4.plist", {480, 320}, false},
-    {"particles/explosionN.plist", {480, 320}, false},
-    {"particles/expN1.plist", {480, 320}, false},
-    {"particles/expN3.plist", {480, 320}, false},
-    {"particles/bubble.plist", {380, 725}, false},
-};
-constexpr int kTouchBurst = 0, kCompletionBurst = 2, kDropBurst = 3;
+// The touch burst runs from the start; the stage's effects wait stopped.
+constexpr const char* kTouchBurst = "particles/new/ExStar1.plist";
+constexpr const char* kCompletionBurst = "particles/explosion.plist";
+constexpr const char* kDropBurst = "particles/explosion_1.plist";
 
 std::string dropSound(int n) {
     return "sounds/accessory-sound/drag-items (" + std::to_string(n) + ").mp3";
@@ -61,7 +45,8 @@ bool ShoppingScene::init() {
     engine::textures().removeAll();
     scenesetup::ignoreAccelerometer(*this);
     scenesetup::listenToTouches(*this);
-    for (const Effect& e : kEffects) pendingEffects_.push_back(ParticleSystem::fromFile(e.file));
+    pendingTouchBurst_ = ParticleSystem::fromFile(kTouchBurst);
+    effects_.load();
 
     items_.assign(data_.items.size(), ItemState{});
 
@@ -108,7 +93,7 @@ void ShoppingScene::onEnter() {
     hand->placeAt(data_.hand);
     hand->setRotation(-30);
     hand_ = addChild(std::move(hand), 5);
-    ads_.shakeNode(hand_, 1, -10, 0.4f);
+    ads_.shakeNode(hand_, 1, -10, 0.4);
     hand_->setVisible(false);
 
     auto next = std::make_unique<Sprite>("next.png");
@@ -121,26 +106,19 @@ void ShoppingScene::onEnter() {
 }
 
 void ShoppingScene::addEffects() {
-    for (std::size_t i = 0; i < pendingEffects_.size(); ++i) {
-        const Effect& e = kEffects[i];
-        ParticleSystem* added = nullptr;
-        if (e.running) {
-            pendingEffects_[i]->placeAt(e.at);
-            added = addChild(std::move(pendingEffects_[i]), 6);
-        } else {
-            added = scenesetup::addStopped(*this, std::move(pendingEffects_[i]), e.at, 6);
-        }
-        if (i == kTouchBurst) touchBurst_ = added;
-        if (i == kCompletionBurst) completionBurst_ = added;
-        if (i == kDropBurst) dropBurst_ = added;
+    if (pendingTouchBurst_) {
+        pendingTouchBurst_->placeAt({480, 320});
+        touchBurst_ = addChild(std::move(pendingTouchBurst_), 6);
     }
-    pendingEffects_.clear();
+    effects_.addTo(*this);
+    completionBurst_ = effects_.find(kCompletionBurst);
+    dropBurst_ = effects_.find(kDropBurst);
 }
 
 void ShoppingScene::onReady() {
     Layer::onReady();
     ads_.playEffect(data_.startVoice, false);
-    run(sequence(delay(1.0f), call([this] { play("characterIn", false); }), delay(1.0f),
+    run(sequence(delay(1.0), call([this] { play("characterIn", false); }), delay(1.0),
                  call([this] { startTurn(1); })));
 }
 
@@ -229,7 +207,7 @@ void ShoppingScene::onTouchEnded(const Touch& touch) {
         state.node->run(sequence(
             std::make_unique<GlideHome>(0.5, data_.items[i].start,
                                         [this, i] { return items_[i].finger.has_value(); }),
-            delay(0.2f), call([this, i, blink] {
+            delay(0.2), call([this, i, blink] {
                 if (items_[i].enabled) play(blink, true);
             })));
     }
@@ -240,7 +218,7 @@ void ShoppingScene::dropChain(int k) {
     const bool last = k == itemCount();
     if (hand_) hand_->setVisible(false);
     play("btn" + std::to_string(k) + "Move", false);
-    run(sequence(delay(1.0f), call([this, k, last] {
+    run(sequence(delay(data_.dropSoundAfter), call([this, k, last] {
                      ads_.playEffect(dropSound(data_.items[k - 1].dropSound), false);
                      if (last && data_.lastDropBurst == LastDropBurst::withDropSound) {
                          restartDropBurst();
@@ -273,7 +251,7 @@ void ShoppingScene::afterSteps(int k) {
 void ShoppingScene::completion() {
     if (data_.lastDropBurst == LastDropBurst::atCompletion) restartDropBurst();
     if (!data_.completionLoop.empty()) play(data_.completionLoop, true);
-    if (next_) ads_.shakeNode(next_, -10, 1, 0.4f);
+    if (next_) ads_.shakeNode(next_, -10, 1, 0.4);
     if (completionBurst_) completionBurst_->resetSystem();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/stage_effects.h"
 #include "engine/core/geometry.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
@@ -96,7 +97,8 @@ private:
     engine::Sprite* home_ = nullptr;
     engine::Sprite* next_ = nullptr;
     engine::Sprite* hand_ = nullptr;
-    std::vector<std::unique_ptr<engine::ParticleSystem>> pendingEffects_;
+    std::unique_ptr<engine::ParticleSystem> pendingTouchBurst_;
+    StageEffects effects_;
     engine::ParticleSystem* touchBurst_ = nullptr;
     engine::ParticleSystem* completionBurst_ = nullptr;
     engine::ParticleSystem* dropBurst_ = nullptr;

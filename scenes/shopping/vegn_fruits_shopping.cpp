@@ -37,7 +37,7 @@ void GamePlaySceneVegnFruitsShopping::closePopup() {
     if (rateus_) rateus_->setVisible(false);
     laterArmed_ = rateArmed_ = false;
     // The held-back turn comes half a second later.
-    run(sequence(delay(0.5f), call([this] { startTurn(nextTurn_); })));
+    run(sequence(delay(0.5), call([this] { startTurn(nextTurn_); })));
 }
 
 void GamePlaySceneVegnFruitsShopping::touchPopup(Vec2 p) {
