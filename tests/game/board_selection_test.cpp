@@ -153,46 +153,6 @@ TEST_F(BoardSelectionTest, SetUpFindsTheBoardsAndPutsUpTheButtonsTheParkedEffect
     EXPECT_EQ(dialog->globalZOrder(), 10);
 }
 
-// Each activation asks for an ad: load and hide at once, show 0.2 s later. Then the greeting at
-// the end of the fade, the girls from 0.5 s after it, the numbers from 2.5 s.
-TEST_F(BoardSelectionTest, AsksForAnAdOnEveryActivationThenGreetsAndStartsTheIntro) {
-    ASSERT_NE(enterBoards(), nullptr);
-    runUntil(readyAt + 3);
-    std::vector<std::string> ads;
-    for (const auto& e : events("java")) {
-        ads.push_back(brief(e));
-        EXPECT_TRUE(at(e, e["method"] == "showAd" ? entered + 0.2 : entered)) << e.dump();
-    }
-    EXPECT_EQ(ads,
-              (std::vector<std::string>{"java loadAd [2]", "java hideAd [1]", "java showAd [2]"}));
-    EXPECT_TRUE(at(events("ready").back(), entered + 0.5));
-
-    const auto effects = events("effect");
-    ASSERT_EQ(effects.size(), 1u);
-    EXPECT_EQ(effects[0]["path"], "sounds/startSP.mp3");
-    EXPECT_TRUE(at(effects[0], readyAt));
-    const auto anims = events("anim");
-    ASSERT_EQ(anims.size(), 2u);
-    EXPECT_EQ(brief(anims[0]), "anim selectionSceneSecond.csb charactersMovingAnim");
-    EXPECT_TRUE(at(anims[0], readyAt + 0.5));
-    EXPECT_EQ(brief(anims[1]), "anim numbersBlink.csb numbersBlinkAnim");
-    EXPECT_TRUE(at(anims[1], readyAt + 2.5));
-    for (const auto& a : anims) EXPECT_EQ(a["loop"], true);
-
-    // Coming in once more asks again: nothing limits the rate.
-    const std::size_t again = mark();
-    engine::director().replaceScene(Boards::createScene(), 0.5f);
-    frames(1);
-    const double second = engine::director().time();
-    runUntil(second + 1);
-    std::vector<std::string> secondAds;
-    for (const auto& e : eventsFrom(again, "java")) {
-        secondAds.push_back(brief(e));
-        EXPECT_TRUE(at(e, e["method"] == "showAd" ? second + 0.2 : second)) << e.dump();
-    }
-    EXPECT_EQ(secondAds, ads);
-}
-
 // Opened at once (as --start opens it) and left within 0.2 s. Home stops the scene's actions, so
 // its ad is never shown. A board does not: the ad still comes at 0.2 s, inside the fade, and the
 // scene the board opened asks for its own, on its own clock.

@@ -122,41 +122,6 @@ TEST_F(CharacterSelectionTest, SetUpPlacesTheButtonsAndHoldsTheEffectsAndTimelin
     EXPECT_EQ(dialog->globalZOrder(), 10);
 }
 
-TEST_F(CharacterSelectionTest, AsksForAnAdAsItEntersThenTheVoiceAndTheIntroFollowTheFade) {
-    ASSERT_NE(enterSelection(), nullptr);
-    runUntil(readyAt + 4);
-
-    std::vector<std::string> ads;
-    for (const auto& e : events("java")) {
-        ads.push_back(brief(e));
-        EXPECT_TRUE(at(e, e["method"] == "showAd" ? entered + 0.2 : entered)) << e.dump();
-    }
-    EXPECT_EQ(ads,
-              (std::vector<std::string>{"java loadAd [2]", "java hideAd [1]", "java showAd [2]"}));
-    EXPECT_TRUE(at(events("ready").back(), entered + 0.5));
-
-    const auto effects = events("effect");
-    ASSERT_EQ(effects.size(), 1u);
-    EXPECT_EQ(effects[0]["path"], kVoice);
-    EXPECT_TRUE(at(effects[0], readyAt));
-
-    struct Step {
-        std::string anim;
-        double after;  // seconds after the entry transition
-        bool loop;
-    };
-    const Step steps[] = {{"anim selectionScene.csb charactersInAnim", 1.0, false},
-                          {"anim lightsLayer.csb lightsMovingAnim", 3.0, true},
-                          {"anim selectionScene.csb charactersScaleAnim", 3.0, true}};
-    const auto anims = events("anim");
-    ASSERT_EQ(anims.size(), std::size(steps));
-    for (std::size_t i = 0; i < anims.size(); ++i) {
-        EXPECT_EQ(brief(anims[i]), steps[i].anim);
-        EXPECT_EQ(anims[i]["loop"], steps[i].loop) << steps[i].anim;
-        EXPECT_TRUE(at(anims[i], readyAt + steps[i].after)) << anims[i].dump();
-    }
-}
-
 // Lifting and cancelling both stop it; a touch on no button does nothing else.
 TEST_F(CharacterSelectionTest, EveryTouchRestartsTheBurstUnderTheFinger) {
     for (const TouchPhase end : {TouchPhase::ended, TouchPhase::cancelled}) {

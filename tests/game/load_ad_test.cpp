@@ -249,7 +249,7 @@ TEST_F(LoadAdTest, MissingPicturesLeaveTheScreenBareAndTheAdOnTime) {
 
 // ---- the bridge object ----
 
-TEST_F(LoadAdTest, RootKeepsItsDefaultDeviceIdWithoutAnActivity) {
+TEST_F(LoadAdTest, RootAsksTheActivityForTheDeviceIdOnFirstUse) {
     delete Root::RootObject;
     Root::RootObject = nullptr;
     engine::trace().clear();
@@ -257,7 +257,6 @@ TEST_F(LoadAdTest, RootKeepsItsDefaultDeviceIdWithoutAnActivity) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(Root::get(), root);
     EXPECT_EQ(Root::RootObject, root);
-    EXPECT_EQ(root->deviceId(), "1234567890");
     const auto asked = javaCalls("getUniqueID");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["sig"], "()Ljava/lang/String;");

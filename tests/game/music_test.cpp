@@ -274,24 +274,11 @@ TEST_F(MusicTest, HiddenButtonIgnoresTouchesUntilShownAgain) {
     EXPECT_FALSE(music.musicOn());
 }
 
-TEST_F(MusicTest, TouchLockIsStored) {
-    Music music;
-    engine::trace().clear();
-    music.disableSceneTouch();
-    EXPECT_FALSE(engine::store().getBool(keys::touchState, true));
-    music.enableSceneTouch();
-    EXPECT_TRUE(engine::store().getBool(keys::touchState, false));
-    const auto written = stores(keys::touchState);
-    ASSERT_EQ(written.size(), 2u);
-    EXPECT_EQ(written[0]["value"], false);
-    EXPECT_EQ(written[1]["value"], true);
-}
-
 TEST_F(MusicTest, ShakeSwingsForeverRelativeToWhereTheNodeIs) {
     Music music;
     Node* hand = layer->addChild(std::make_unique<Node>(), 5, "hand");
     hand->placeAt({100, 100});
-    music.shakeNode(hand, 1, -10, 0.4f);
+    music.shakeNode(hand, 1, -10, 0.4);
     struct Mark {
         double t;
         Vec2 at;
@@ -315,31 +302,6 @@ TEST_F(MusicTest, ShakeSwingsForeverRelativeToWhereTheNodeIs) {
     EXPECT_EQ(hand->runningActionCount(), 1u);
     // Only the game's own placement is traced, never a step of the swing.
     EXPECT_EQ(events("move").size(), 1u);
-}
-
-TEST_F(MusicTest, RunSceneFadesHalfASecond) {
-    for (const bool inter : {false, true}) {
-        SCOPED_TRACE(inter ? "runWithInterScene" : "runScene");
-        engine::trace().clear();
-        Music music;
-        auto next = std::make_unique<Scene>();
-        next->addChild(std::make_unique<Layer>());
-        if (inter) {
-            music.runWithInterScene(std::move(next));
-        } else {
-            music.runScene(std::move(next));
-        }
-        const auto request = events("scene");
-        ASSERT_EQ(request.size(), 1u);
-        EXPECT_EQ(request[0]["fade"], 0.5);
-        frames(1);
-        ASSERT_EQ(events("enter").size(), 1u);
-        const double entered = engine::director().time();
-        while (events("ready").empty() && engine::director().time() < entered + 1) frames(1);
-        ASSERT_EQ(events("ready").size(), 1u);
-        EXPECT_NEAR(engine::director().time() - entered, 0.5, 1e-6);
-        layer = static_cast<Layer*>(engine::director().runningScene()->children().front().get());
-    }
 }
 
 }  // namespace

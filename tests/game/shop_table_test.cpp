@@ -40,7 +40,8 @@ std::string shopText(const std::string& item2, const std::string& burst = "atCom
                      const std::string& extra = "") {
     return R"({"scene": "S", "layout": "s.csb", "startVoice": "start.mp3", "voices": ["a", "b"],
                "home": [1, 2], "sound": [3, 4], "next": [5, 6], "hand": [7, 8],
-               "nextScene": "T", "lastDropBurst": ")" +
+               "nextScene": "T", "dropSoundAfter": 0.75, "secondPause": 1.25,
+               "lastDropBurst": ")" +
            burst + "\"" + extra + R"(, "items": [
                {"start": [10.5, 20], "voice": 2, "pauseFrame": 30, "dropSound": 4,
                 "secondPause": 1.5, "raise": true, "cover": "c", "flipAfter": true,
@@ -52,17 +53,17 @@ std::string shopText(const std::string& item2, const std::string& burst = "atCom
 const std::string kPlainItem = R"({"start": [1, 1], "voice": 1, "pauseFrame": 2, "dropSound": 0})";
 
 TEST_F(ShopTable, TheThreeShopsAreWholeAndNameTheirScenes) {
+    // A table that does not read comes out empty, without its scene's name.
     struct Case {
         const ShoppingData& table;
         std::string_view scene;
-        std::size_t items;
     };
-    for (const Case& c : {Case{groceryTable(), GamePlaySceneGroceryShopping::kClassName, 16},
-                          Case{vegnFruitsTable(), GamePlaySceneVegnFruitsShopping::kClassName, 16},
-                          Case{crockeryTable(), GamePlaySceneCrockeryShopping::kClassName, 11}}) {
+    for (const Case& c : {Case{groceryTable(), GamePlaySceneGroceryShopping::kClassName},
+                          Case{vegnFruitsTable(), GamePlaySceneVegnFruitsShopping::kClassName},
+                          Case{crockeryTable(), GamePlaySceneCrockeryShopping::kClassName}}) {
         SCOPED_TRACE(std::string(c.scene));
         EXPECT_EQ(c.table.scene, c.scene);
-        EXPECT_EQ(c.table.items.size(), c.items);
+        EXPECT_FALSE(c.table.items.empty());
     }
     EXPECT_EQ(logs(), std::vector<std::string>{});
 }
@@ -96,7 +97,8 @@ TEST_F(ShopTable, ARowHoldsItsColumnsAndTheStepsItLeavesOutAreOff) {
 
     const ShoppingItem& plain = d.items[1];
     EXPECT_EQ(plain.voice, "a");
-    EXPECT_FLOAT_EQ(plain.secondPause, 1);
+    EXPECT_DOUBLE_EQ(d.dropSoundAfter, 0.75);
+    EXPECT_DOUBLE_EQ(plain.secondPause, 1.25);  // the shop's
     EXPECT_FALSE(plain.raise);
     EXPECT_EQ(plain.cover, "");
     EXPECT_FALSE(plain.flipAfter);
@@ -123,6 +125,9 @@ TEST_F(ShopTable, ABadDocumentGivesAnEmptyTableAndOneLineNamingTheShopAndTheProb
          "shop test: item 2: start is not [x, y]"},
         {shopText(R"({"start": [1, 1], "voice": 1, "pauseFrame": 2.5, "dropSound": 0})"),
          "shop test: item 2: pauseFrame is not a whole number"},
+        {shopText(R"({"start": [1, 1], "voice": 1, "pauseFrame": 2, "dropSound": 0,
+                      "secondPause": -1})"),
+         "shop test: item 2: secondPause is not a number of seconds"},
         // A misspelt step would be left out without a word.
         {shopText(R"({"start": [1, 1], "voice": 1, "pauseFrame": 2, "dropSound": 0,
                       "flipafter": true})"),

@@ -203,6 +203,11 @@ TEST_P(ShoppingChain, EveryItemFromItsTurnThroughItsDropChain) {
         runUntil(chainEnd);
         EXPECT_EQ(reactions(chainFrom, eventsFrom(chainFrom, "touch")[0]["t"].get<double>()),
                   expectedChain(s, k));
+        // What the child sees, whatever the table says: this item too now rests in the cart.
+        for (const int j : outsideTheCart(*scene, *cartImage, k)) {
+            ADD_FAILURE() << "after its chain, item " << j << " is out of the cart: at "
+                          << scene->item(j)->position().x << "," << scene->item(j)->position().y;
+        }
         turn = chainEnd;
         if (item.handAfter) hand = *item.handAfter;
         if (item.cartAfter) {
