@@ -88,6 +88,15 @@ void ScaleTo::apply(double t) {
     target_->setScale(lerp(fromX_, toX_, t), lerp(fromY_, toY_, t));
 }
 
+void FadeTo::start(Node* target) {
+    FiniteAction::start(target);
+    from_ = target->opacity();
+}
+
+void FadeTo::apply(double t) {
+    target_->setOpacity(lerp(from_, to_, t));
+}
+
 void ProgressTo::start(Node* target) {
     FiniteAction::start(target);
     bar_ = dynamic_cast<ProgressBar*>(target);

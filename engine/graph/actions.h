@@ -4,15 +4,15 @@
 //   hand->run(repeatForever(sequence(moveBy(0.4, {1, -10}), moveBy(0.4, {-1, 10}))));
 //   bar->run(sequence(progressTo(2.0, 100), call([] { ... })));
 //
-// Timed actions (FiniteAction: MoveTo, MoveBy, ScaleTo, Delay, ProgressTo, the easings) count
-// elapsed time in Seconds and finish once it reaches their duration (engine::reached of time.h);
-// the last step applies the end state exactly and returns the time past the end. A duration of zero
-// (or less) finishes in the step that reaches it and returns all of that step's time, as Callback
-// does. Sequence starts its next part in the same step with the leftover time, so a Delay(1) then a
-// Callback fires in the frame that crosses 1 s and long chains do not drift. Spawn runs its parts
-// side by side and finishes with the longest. RepeatForever restarts its part with the leftover; a
-// part that takes no time runs once a step, never in a loop. Easings wrap a timed action and
-// reshape its progress with a curve of easing.h.
+// Timed actions (FiniteAction: MoveTo, MoveBy, ScaleTo, FadeTo, Delay, ProgressTo, the easings)
+// count elapsed time in Seconds and finish once it reaches their duration (engine::reached of
+// time.h); the last step applies the end state exactly and returns the time past the end. A
+// duration of zero (or less) finishes in the step that reaches it and returns all of that step's
+// time, as Callback does. Sequence starts its next part in the same step with the leftover time, so
+// a Delay(1) then a Callback fires in the frame that crosses 1 s and long chains do not drift.
+// Spawn runs its parts side by side and finishes with the longest. RepeatForever restarts its part
+// with the leftover; a part that takes no time runs once a step, never in a loop. Easings wrap a
+// timed action and reshape its progress with a curve of easing.h.
 //
 // Actions move nodes with Node::placeAt (not traced) and scale them with setScale. Null parts given
 // to Sequence, Spawn or RepeatForever are skipped; ProgressTo on a node that is not a ProgressBar
@@ -101,6 +101,21 @@ public:
 private:
     float toX_, toY_;
     float fromX_ = 1, fromY_ = 1;
+};
+
+// Takes the node's opacity (0..1) to a value.
+class FadeTo : public FiniteAction {
+public:
+    FadeTo(Seconds duration, float opacity) : FiniteAction(duration), to_(opacity) {}
+    void start(Node* target) override;
+    void apply(double t) override;
+    std::unique_ptr<FiniteAction> cloneFinite() const override {
+        return std::make_unique<FadeTo>(duration(), to_);
+    }
+
+private:
+    float to_;
+    float from_ = 1;
 };
 
 // Waits: takes time, changes nothing.
@@ -232,6 +247,9 @@ inline std::unique_ptr<ScaleTo> scaleTo(Seconds duration, float s) {
 }
 inline std::unique_ptr<ScaleTo> scaleTo(Seconds duration, float sx, float sy) {
     return std::make_unique<ScaleTo>(duration, sx, sy);
+}
+inline std::unique_ptr<FadeTo> fadeTo(Seconds duration, float opacity) {
+    return std::make_unique<FadeTo>(duration, opacity);
 }
 inline std::unique_ptr<Delay> delay(Seconds duration) {
     return std::make_unique<Delay>(duration);

@@ -199,6 +199,22 @@ TEST_F(ActionsTest, TimedActionsPassThroughTheirCurveAndEndExactly) {
     }
 }
 
+// A fade counts from the opacity the node has when it starts, and ends exactly on its value.
+TEST_F(ActionsTest, FadeToGoesFromTheOpacityAtItsStart) {
+    Node* n = child({0, 0});
+    n->setOpacity(0.8f);
+    n->run(sequence(fadeTo(1, 0), fadeTo(0.5, 1)));
+    update(0.25);
+    EXPECT_NEAR(n->opacity(), 0.6f, 1e-5);
+    update(0.75);
+    EXPECT_EQ(n->opacity(), 0.0f);
+    update(0.25);
+    EXPECT_NEAR(n->opacity(), 0.5f, 1e-5);
+    update(0.25);
+    EXPECT_EQ(n->opacity(), 1.0f);
+    EXPECT_EQ(n->runningActionCount(), 0u);
+}
+
 TEST_F(ActionsTest, MoveBySwingIsShiftedByAPositionSetMeanwhile) {
     Node* n = child({0, 0});
     n->run(moveBy(1, {100, 0}));
