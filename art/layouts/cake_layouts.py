@@ -19,6 +19,8 @@ What the game relies on:
                        cakeMaking/blank.png (nothing) until the game gives them cakeMaking/3/1..6.png
     Each category's pictures share one size and are drawn for their target's place
     (art/images/scenes/cakeMaking/cake_geometry.py), so any picture sits right on the cake.
+  - "itemBoard", a direct child of the root, is the board on the right wall that the category
+    buttons sit on; the game hides it with them while it takes the cake's picture.
   - "grid" (a plain node, 94 x 340, anchor (0.5, 0.4)) starts at (-118, 364), out of sight, like the
     place the game slides it back to; shown at (118, 364). Its children: the panel, "gridbtn0" (page
     forward, an arrow down, below the fourth cell) and "gridbtn1" (page back, an arrow up, above the
@@ -60,6 +62,7 @@ BTNS_IN = (31, 60)
 BTNS_BLINK = (61, 106)
 
 ITEMS = [(875, 505), (875, 380), (875, 255)]  # item0 cakes, item1 icings, item2 toppings
+ITEM_BOARD_AT = (875, 388)  # the board behind them, its middle
 GIRL_FROM, GIRL_AT = (-90, 24), (240, 24)
 GIRL_ARRIVES = 24
 BEAR_AT = (725, 266)
@@ -117,6 +120,7 @@ def children():
                 sprite("gridbtn1", "cakeMaking/pageUp.png", PAGE_BACK_AT, z=1)]}
     kids = [sprite("bg", "cakeMaking/bg.png", (0, 0), anchor=[0, 0], z=0),
             sprite("bear", "cakeMaking/bear.png", BEAR_AT, anchor=[0.5, 0], scale=0, z=1),
+            sprite("itemBoard", "cakeMaking/itemBoard.png", ITEM_BOARD_AT, z=1),
             {"name": "cake", "position": [0, 0], "z": 2, "children": targets()},
             sprite("girl", "shopping/girl.png", GIRL_FROM, anchor=[0.5, 0], z=3)]
     for c, at in enumerate(ITEMS):

@@ -10,6 +10,7 @@
 #include "engine/system/engine.h"
 #include "scenes/cake/cake_making.h"
 #include "scenes/cake/cake_tables.h"
+#include "scenes/cake/picture_taken.h"
 
 using namespace engine;
 using namespace cake;
@@ -63,6 +64,8 @@ void GamePlaySceneCakeMaking::showControls(bool shown) {
     for (Node* item : items_) {
         if (item) item->setVisible(shown);
     }
+    // The board they sit on goes with them: an empty frame at the edge of the picture otherwise.
+    if (itemBoard_) itemBoard_->setVisible(shown);
     for (Node* button :
          {static_cast<Node*>(home_), static_cast<Node*>(capture_), static_cast<Node*>(next_)}) {
         if (button) button->setVisible(shown);
@@ -78,6 +81,8 @@ void GamePlaySceneCakeMaking::takeSnapshot() {
     // A second finger or a quick second tap: the picture asked for first is still to come.
     if (capturing_) return;
     capturing_ = true;
+    // The last picture's flash and shrinking copy are over the kitchen still: not in this one.
+    clearPictureTaken(*this);
     ads_.disableSceneTouch();
     ads_.playEffect("sounds/camera.mp3", false);
     showControls(false);
@@ -90,11 +95,15 @@ void GamePlaySceneCakeMaking::takeSnapshot() {
     });
 }
 
-void GamePlaySceneCakeMaking::onScreenShot(bool succeeded, const std::string&) {
+void GamePlaySceneCakeMaking::onScreenShot(bool succeeded, const std::string& path) {
     capturing_ = false;
     // Once home or next has switched the lock off for the next scene, it stays off, and the save
     // sound would play over that scene's start.
     if (!leaving_) ads_.enableSceneTouch();
     showControls(true);
-    if (succeeded && !leaving_) ads_.playEffect("sounds/save.mp3", false);
+    if (succeeded && !leaving_) {
+        ads_.playEffect("sounds/save.mp3", false);
+        // Seen as well as heard: a child, or a machine without sound, sees that it worked.
+        showPictureTaken(*this, path, capture_);
+    }
 }

@@ -81,6 +81,7 @@ bool GamePlaySceneCakeMaking::init() {
         items_[c] = root_->childByName("item" + std::to_string(c));
         targets_[c] = root_->findByName(kCategories[c].target);
     }
+    itemBoard_ = root_->childByName("itemBoard");
     grid_ = root_->childByName("grid");
     if (grid_) {
         pageForward_ = grid_->childByName("gridbtn0");

@@ -2,8 +2,9 @@
 // toppings) open a grid of four thumbnails that slides in from the left edge; two page buttons
 // flip through the category's three pages. A tapped thumbnail flies its full-size picture onto its
 // place on the cake and the grid slides out again. The capture button saves a picture of the cake,
-// without the buttons, as "GalleryImageName.png" in the writable folder. Home goes back to the
-// activity boards, next on to crockery shopping; Back opens the exit dialog.
+// without the buttons, as "GalleryImageName.png" in the writable folder, and shows it shrinking
+// into the camera after a white flash (picture_taken.h). Home goes back to the activity boards,
+// next on to crockery shopping; Back opens the exit dialog.
 //
 //   auto scene = GamePlaySceneCakeMaking::createScene();   // null if the set-up failed
 //   music.runScene(std::move(scene));
@@ -63,8 +64,9 @@ public:
     // with the effects of `category` (cake_decoration.cpp).
     void updateTexture(int category, const std::string& path, engine::Node* target,
                        engine::Vec2 touchPoint);
-    // The capture's end: buttons back, the touch lock on, the save sound if it was written (the
-    // lock and the sound only while the scene is not being left).
+    // The capture's end: buttons back, the touch lock on, and if it was written the save sound
+    // and the flash with the picture shrinking into the camera (picture_taken.h); the lock, the
+    // sound and the flash only while the scene is not being left.
     void onScreenShot(bool succeeded, const std::string& path);
 
     bool onTouchBegan(const engine::Touch& touch);
@@ -108,6 +110,8 @@ private:
     // The decoration target of each category.
     std::array<engine::Node*, 3> targets_{};
     std::array<engine::Node*, 3> items_{};
+    // "itemBoard", the board the category buttons sit on; hidden with them for the picture.
+    engine::Node* itemBoard_ = nullptr;
     engine::Node* grid_ = nullptr;
     engine::Node* pageForward_ = nullptr;
     engine::Node* pageBack_ = nullptr;

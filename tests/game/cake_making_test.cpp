@@ -25,6 +25,7 @@
 #include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
 #include "scenes/cake/cake_making.h"
+#include "scenes/cake/picture_taken.h"
 #include "scenes/shopping/crockery_shopping.h"
 #include "tests/game/scene_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -120,29 +121,57 @@ protected:
         SDL_FreeSurface(s);
         return v;
     }
-    // The controls that the picture leaves out; each is tested at the middle of its box.
-    static constexpr const char* kControls[] = {"item0",   "item1", "item2",      "home",
-                                                "capture", "next",  "soundButton"};
-    // Whether the saved picture shows none of the controls: at each one's middle it has the
-    // colour of a picture of the same moment taken with the controls hidden.
+    // The controls that the picture leaves out, and the board the category buttons sit on.
+    static constexpr const char* kControls[] = {"item0", "item1", "item2",       "itemBoard",
+                                                "home",  "next",  "soundButton", "capture"};
+    // The first point where two decoded pictures differ, or none.
+    static std::optional<Vec2> firstDifference(const fs::path& a, const fs::path& b) {
+        SDL_Surface* loaded[2] = {IMG_Load(a.string().c_str()), IMG_Load(b.string().c_str())};
+        std::optional<Vec2> found;
+        if (!loaded[0] || !loaded[1]) {
+            ADD_FAILURE() << "cannot read " << a << " or " << b << ": " << IMG_GetError();
+            found = Vec2{-1, -1};
+        }
+        SDL_Surface* rgba[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2 && !found; ++i) {
+            rgba[i] = SDL_ConvertSurfaceFormat(loaded[i], SDL_PIXELFORMAT_RGBA32, 0);
+        }
+        if (!found && (rgba[0]->w != rgba[1]->w || rgba[0]->h != rgba[1]->h)) found = Vec2{-1, -1};
+        for (int y = 0; !found && y < rgba[0]->h; ++y) {
+            const auto* ra = static_cast<const Uint8*>(rgba[0]->pixels) + y * rgba[0]->pitch;
+            const auto* rb = static_cast<const Uint8*>(rgba[1]->pixels) + y * rgba[1]->pitch;
+            for (int x = 0; x < rgba[0]->w; ++x) {
+                if (std::memcmp(ra + 4 * x, rb + 4 * x, 4) != 0) {
+                    found = Vec2{static_cast<float>(x), static_cast<float>(rgba[0]->h - 1 - y)};
+                    break;
+                }
+            }
+        }
+        for (SDL_Surface* s : {loaded[0], loaded[1], rgba[0], rgba[1]}) {
+            if (s) SDL_FreeSurface(s);
+        }
+        return found;
+    }
+    // The saved picture is, pixel for pixel once decoded, the kitchen of this moment without the
+    // controls and without the flash or shrinking picture of an earlier one: compared with a
+    // picture the engine takes now with all of those hidden.
     void expectPictureWithoutControls() {
-        GamePlaySceneCakeMaking* cake = layer();
-        ASSERT_NE(cake, nullptr);
-        std::vector<std::pair<std::string, Vec2>> at;
-        for (const char* name : kControls) at.emplace_back(name, centreOf(name));
+        std::vector<Node*> hidden;
+        for (const char* name : kControls) hidden.push_back(node(name));
+        for (const char* name : {cake::kFlashNode, cake::kSavedPictureNode}) {
+            hidden.push_back(running()->findByName(name));
+        }
         std::vector<Node*> shown;
-        for (const char* name : kControls) {
-            Node* n = node(name);
+        for (Node* n : hidden) {
             if (n && n->isVisible()) shown.push_back(n);
         }
         for (Node* n : shown) n->setVisible(false);
         engine::capture().request("bare.png", {});
         frames(2);  // written, and its completion run
         for (Node* n : shown) n->setVisible(true);
-        for (const auto& [name, p] : at) {
-            EXPECT_EQ(pixelAt(dir() / kSnapshot, p), pixelAt(dir() / "bare.png", p))
-                << name << " is in the picture";
-        }
+        const auto differs = firstDifference(dir() / kSnapshot, dir() / "bare.png");
+        EXPECT_FALSE(differs.has_value()) << "the saved picture differs from the bare kitchen at "
+                                          << differs->x << "," << differs->y;
     }
     static std::string contents(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -484,6 +513,7 @@ TEST_F(CakeMakingTest, TheSnapshotLeavesTheButtonsOutOfThePictureAndBringsThemBa
                                              "visible item0=false",
                                              "visible item1=false",
                                              "visible item2=false",
+                                             "visible itemBoard=false",
                                              "visible home=false",
                                              "visible capture=false",
                                              "visible next=false",
@@ -496,6 +526,7 @@ TEST_F(CakeMakingTest, TheSnapshotLeavesTheButtonsOutOfThePictureAndBringsThemBa
                                             "visible item0=true",
                                             "visible item1=true",
                                             "visible item2=true",
+                                            "visible itemBoard=true",
                                             "visible home=true",
                                             "visible capture=true",
                                             "visible next=true",
@@ -508,9 +539,17 @@ TEST_F(CakeMakingTest, TheSnapshotLeavesTheButtonsOutOfThePictureAndBringsThemBa
     EXPECT_EQ(done[0]["file"], file.string());
     EXPECT_EQ(done[0]["ok"], true);
 
-    // The same moment with the buttons, captured by the engine alone.
+    // The same moment with the buttons, captured by the engine alone (without the flash and the
+    // shrinking picture that a saved picture shows).
+    std::vector<Node*> feedback;
+    for (const char* name : {cake::kFlashNode, cake::kSavedPictureNode}) {
+        feedback.push_back(running()->findByName(name));
+        ASSERT_NE(feedback.back(), nullptr) << name;
+        feedback.back()->setVisible(false);
+    }
     engine::capture().request("withButtons.png", {});
     frames(2);  // taken by the first frame, written by the time the second hears of it
+    for (Node* n : feedback) n->setVisible(true);
     for (const char* button : {"home", "capture", "next", "soundButton"}) {
         const Vec2 c = centreOf(button);
         EXPECT_NE(pixelAt(file, c), pixelAt(dir() / "withButtons.png", c))
@@ -554,9 +593,10 @@ TEST_F(CakeMakingTest, AFailedCaptureBringsTheButtonsBackWithoutTheSaveSound) {
         EXPECT_EQ(std::find(seen.begin(), seen.end(), "effect sounds/save.mp3"), seen.end());
         EXPECT_EQ(seen.back(), "store touchState=true");
         for (const char* name :
-             {"item0", "item1", "item2", "home", "capture", "next", "soundMenu"}) {
+             {"item0", "item1", "item2", "itemBoard", "home", "capture", "next", "soundMenu"}) {
             EXPECT_TRUE(node(name)->isVisible()) << name;
         }
+        EXPECT_EQ(running()->findByName(cake::kFlashNode), nullptr) << "a flash for no picture";
         EXPECT_TRUE(engine::store().getBool("touchState", false));
         if (c.fullDisk) {
             EXPECT_TRUE(contents(dir() / kSnapshot) == "the earlier picture");
@@ -592,6 +632,49 @@ TEST_F(CakeMakingTest, TwoCapturesWriteOneFile) {
         if (name.find("GalleryImageName") != name.npos) pictures.push_back(name);
     }
     EXPECT_EQ(pictures, std::vector<std::string>{kSnapshot});
+}
+
+// A saved picture shows: a white flash over the kitchen that fades, and the picture shrinking
+// into the camera button, both gone within about a second. Neither is ever in a picture, not even
+// in one taken while they are still on the screen.
+TEST_F(CakeMakingTest, TheSavedPictureFlashesAndShrinksIntoTheCameraButIsNeverInAPicture) {
+    withRenderer();
+    GamePlaySceneCakeMaking* cake = enterCake();
+    ASSERT_NE(cake, nullptr);
+    tapNode("capture");
+    Node* flash = running()->findByName(cake::kFlashNode);
+    Node* picture = running()->findByName(cake::kSavedPictureNode);
+    ASSERT_NE(flash, nullptr) << "no flash once the picture is saved";
+    ASSERT_NE(picture, nullptr) << "no picture shrinking into the camera";
+    EXPECT_TRUE(flash->isVisible());
+    EXPECT_GT(flash->opacity(), 0.5f);
+    EXPECT_LT((picture->position() - Vec2{480, 320}).length(), 0.01f);
+
+    // The camera again, the flash still bright: this picture has neither in it.
+    tapNode("capture");
+    expectPictureWithoutControls();
+
+    // The flash fades; the picture shrinks into the camera, and both go.
+    const double from = engine::director().time();
+    float lastScale = 1;
+    Vec2 lastAt{480, 320};
+    float lastOpacity = 1;
+    while (engine::director().time() < from + 1.2) {
+        frames(1);
+        if (Node* f = running()->findByName(cake::kFlashNode)) {
+            EXPECT_LE(f->opacity(), lastOpacity);
+            lastOpacity = f->opacity();
+        }
+        if (Node* p = running()->findByName(cake::kSavedPictureNode)) {
+            EXPECT_LE(p->scaleX(), lastScale);
+            lastScale = p->scaleX();
+            lastAt = p->position();
+        }
+    }
+    EXPECT_EQ(running()->findByName(cake::kFlashNode), nullptr);
+    EXPECT_EQ(running()->findByName(cake::kSavedPictureNode), nullptr);
+    EXPECT_LT(lastScale, 0.15f);
+    EXPECT_LT((lastAt - centreOf("capture")).length(), 10.0f);
 }
 
 // Two fingers on the camera one frame apart: the second finger finds the first picture still to
@@ -649,6 +732,7 @@ TEST_F(CakeMakingTest, ACaptureCompletingAfterTheSceneBeganLeavingWritesItsPictu
         EXPECT_EQ(std::find(seen.begin(), seen.end(), "store touchState=true"), seen.end());
         EXPECT_FALSE(engine::store().getBool("touchState", true));
         EXPECT_NE(runningName(), className);
+        EXPECT_EQ(running()->findByName(cake::kFlashNode), nullptr);
         engine::director().setRenderer(nullptr, false);
         renderer.reset();
         relaunch();

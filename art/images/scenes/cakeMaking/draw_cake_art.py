@@ -6,7 +6,7 @@
   1/N.svg, 1/Small/N.svg    twelve cakes (the cake on the stand, "cakeUpperPart") and thumbnails
   2/N.svg, 2/Small/N.svg    twelve icings ("cream") and thumbnails (shown on a plain cake)
   3/N.svg, 3/Small/N.svg    twelve toppings ("decor2"; 1 to 6 also go round the rim) and thumbnails
-  bg, stand, bear, panel, pageUp, pageDown, item0..item2, blank
+  bg, stand, bear, itemBoard, panel, flash, pageUp, pageDown, item0..item2, blank
 
 The cakes share one outline, the icings fit its top and the toppings stand on the icing's top
 face, so any cake with any icing and any topping makes a whole cake (cake_geometry.py has the
@@ -512,12 +512,11 @@ def background():
     out.append('<path d="M232 %d c-12 0 -12 -26 0 -30 c12 4 12 30 0 30 Z" fill="none" stroke="#7C8591" stroke-width="3"/>' % wy(482))
     out.append('<rect x="252" y="%d" width="16" height="22" rx="3" fill="#74C0FC" stroke="#1C7ED6"/>' % wy(516))
     out.append('<circle cx="288" cy="%d" r="10" fill="#69DB7C" stroke="#2B8A3E"/>' % wy(504))
-    # right wall: a clock, and the board the category buttons sit on
+    # right wall: a clock (the board the category buttons sit on is a picture of its own, itemBoard,
+    # which leaves the cake's picture with them)
     out.append('<circle cx="725" cy="%d" r="38" fill="#FFFFFF" stroke="#FF8FB8" stroke-width="7"/>' % wy(530))
     out.append('<path d="M725 %d L725 %d M725 %d L745 %d" stroke="#5A3A1A" stroke-width="4" fill="none"/>'
                % (wy(530), wy(556), wy(530), wy(530)))
-    out.append('<rect x="812" y="%d" width="126" height="400" rx="30" fill="#FFFFFF" opacity="0.6" stroke="#F5CAD8"/>'
-               % wy(588))
     # bunting along the top
     out.append('<path d="M0 8 Q120 52 240 8 Q360 52 480 8 Q600 52 720 8 Q840 52 960 8" fill="none" stroke="#D08A3A" stroke-width="2"/>')
     cols = ["#FF6B6B", "#4DABF7", "#FFD43B", "#69DB7C", "#CC5DE8", "#FFA94D"]
@@ -595,6 +594,11 @@ def bear():
     ])
 
 
+def item_board():
+    # 126 x 400 with a margin for the outline; its middle goes at (875, 388) on the screen.
+    return '<rect x="2" y="2" width="126" height="400" rx="30" fill="#FFFFFF" opacity="0.6" stroke="#F5CAD8"/>'
+
+
 def panel():
     out = ['<rect x="2" y="2" width="100" height="428" rx="24" fill="#FFFFFF" opacity="0.92" stroke="#F783AC" stroke-width="4"/>']
     for gy in (297, 222, 145, 69):
@@ -628,10 +632,14 @@ def category_button(cat):
 
 def write_scene():
     save("bg.svg", svg(960, 640, background(), "The kitchen: a window behind the table, cupboards, a shelf "
-                       "with jars, a clock, and a calm board on the right for the category buttons."))
+                       "with jars and a clock."))
     save("stand.svg", svg(*STAND_SIZE, stand(), "The cake stand: a plate on a short foot, on the table."))
     save("bear.svg", svg(150, 170, bear(), "A teddy in a chef's hat sitting on the worktop, waving a whisk."))
+    save("itemBoard.svg", svg(130, 404, item_board(), "The calm board on the kitchen's right wall that the "
+                              "category buttons sit on."))
     save("panel.svg", svg(104, 432, panel(), "The sliding grid's panel: four wells for the thumbnails."))
+    save("flash.svg", svg(16, 16, '<rect x="0" y="0" width="16" height="16" fill="#FFFFFF" stroke="none"/>',
+                          "Plain white, stretched by the game: the camera's flash and the saved picture's frame."))
     save("pageUp.svg", svg(64, 44, page_button(True), "Page back: an arrow up."))
     save("pageDown.svg", svg(64, 44, page_button(False), "Page forward: an arrow down."))
     for c in range(3):
