@@ -29,7 +29,8 @@ What the game relies on:
   - cashierIn [0, 24] (the girl pops up behind the till), customer1In [26, 54] (walks in from the
     door on the right), customer2In / customer3In (the customer at the counter clears the display
     and leaves through the door, the next one walks in), customer3Out (the last one leaves and the
-    end panel drops in from above the screen).
+    end panel drops in from above the screen onto the last receipt, which the game leaves on the
+    counter: the card covers the receipt's empty middle, below its basket and above its zigzag).
   - "gameDoneBg" sits above the top of the screen at every frame before customer3Out's drop, so
     its buttons, which the game tests on every touch, cannot be hit before the panel is there.
   - calculatorLayer.csb: the root "calculator" holds "body", "glows" (the glow of each key that
@@ -93,10 +94,13 @@ BILL_SIZE = (300, 440)
 TOTALS_Y = 165
 ITEMS_AT = (BILL_AT[0] - 75, TOTALS_Y)
 PRICE_AT = (BILL_AT[0] + 70, TOTALS_Y)
-PANEL_AT = (600, 400)
-PANEL_SIZE = (460, 340)
-PANEL_OFF = (600, 1010)
-PANEL_BUTTONS = {"gameDoneHome": (150, 110), "replay": (310, 110)}  # in the panel's own space
+# The end panel lands on the last receipt, which stays on the counter: between the basket at the
+# receipt's top and its zigzag edge, so that the two read as one picture, the receipt's happy end;
+# and right of the till, whose keys stay in sight.
+PANEL_AT = (BILL_AT[0], 298)
+PANEL_SIZE = (276, 316)
+PANEL_OFF = (BILL_AT[0], 1010)
+PANEL_BUTTONS = {"gameDoneHome": (78, 80), "replay": (198, 80)}  # in the panel's own space
 BUTTON = 110
 # What the game puts on the screen itself: home (45, 135) and sound (45, 70) are 64 x 64; the hint
 # hand (72 x 86, its fingertip at (21, 3) from its top left) at (350, 470) turned 30 degrees
@@ -475,6 +479,9 @@ def verify(doc, calc):
         for n2, b2 in controls[i + 1:]:
             if overlap(b1, b2):
                 fail("%s and %s overlap" % (n1, n2))
+        # The panel comes down only after the last customer has gone with her items.
+        if n1 in PANEL_BUTTONS:
+            continue
         for n2, b2 in items.items():
             if overlap(b1, b2):
                 fail("%s and %s overlap" % (n1, n2))
