@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/net/downloader.h"
 #include "engine/net/http_client.h"
-#include "engine/net/transfer_worker.h"
+#include "engine/net/transfer_limits.h"
 #include "engine/platform/files.h"
 #include "engine/platform/kv_store.h"
 #include "engine/render/picture_header.h"

@@ -9,9 +9,13 @@
 // Pure functions, any thread.
 #pragma once
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -21,10 +25,30 @@ namespace engine {
 template <typename T>
 std::optional<T> toFloating(std::string_view text) {
     T value{};
+#if defined(__cpp_lib_to_chars)
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
     if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
         return std::nullopt;
+#else
+    // The browser build's C++ library has no floating-point from_chars: strtod on the same
+    // spellings (digits, one sign in front or after an exponent, a point, an exponent; strtod
+    // alone would also take spaces, '+', hex, "inf" and "nan").
+    if (text.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.'))
+        return std::nullopt;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'e' && c != 'E' &&
+            c != '-' && c != '+')
+            return std::nullopt;
+    }
+    const std::string copy(text);
+    char* stop = nullptr;
+    errno = 0;
+    value = static_cast<T>(std::strtod(copy.c_str(), &stop));
+    if (errno == ERANGE || stop != copy.c_str() + copy.size() || !std::isfinite(value))
+        return std::nullopt;
+#endif
     return value;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/net/curl_library.h"
+#include "engine/net/transfer_worker.h"
 #include "engine/platform/temp_file.h"
 
 namespace engine {

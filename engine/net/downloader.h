@@ -22,11 +22,12 @@
 #include <string>
 
 #include "engine/core/service.h"
-#include "engine/net/transfer_worker.h"
+#include "engine/net/transfer_limits.h"
 
 namespace engine {
 
 class Scheduler;
+class TransferWorker;
 
 struct DownloadResult {
     std::string url;

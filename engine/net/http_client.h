@@ -19,12 +19,13 @@
 #include <string>
 
 #include "engine/core/service.h"
-#include "engine/net/transfer_worker.h"
+#include "engine/net/transfer_limits.h"
 
 namespace engine {
 
 class HttpClient;
 class Scheduler;
+class TransferWorker;
 
 struct HttpResponse {
     std::string url;

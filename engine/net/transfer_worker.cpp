@@ -1,16 +1,11 @@
 #include "engine/net/transfer_worker.h"
 
 #include "engine/net/curl_library.h"
-#include "engine/platform/url_opener.h"
 
 #include <chrono>
 #include <mutex>
 
 namespace engine {
-
-bool isWebAddress(const std::string& url) {
-    return UrlOpener::isOpenable(url);
-}
 
 CURL* makeEasy(const std::string& url, const TransferLimits& limits) {
     const CurlLibrary* curl = curlLibrary();

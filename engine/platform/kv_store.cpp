@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/kv_salvage.h"
+#include "engine/platform/user_files.h"
 
 namespace engine {
 
@@ -506,6 +507,7 @@ void KeyValueStore::write(Write w) {
     sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
     if (result == Step::Done) {
         engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+        persistWrites();  // the browser's copy of the writable folder, so a closed tab keeps it
     } else if (result == Step::Busy) {
         hold(std::move(w));
     } else {
@@ -543,6 +545,7 @@ void KeyValueStore::inOneCommit(const std::function<void()>& writes) {
         for (const Write& w : done) {
             engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
         }
+        persistWrites();
         return;
     }
     if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
@@ -576,6 +579,7 @@ bool KeyValueStore::commitWaiting(int waitMs) {
             logNotStored(w.key, why);
         }
     }
+    if (result == Step::Done) persistWrites();
     return true;
 }
 

@@ -1,8 +1,12 @@
 #include "engine/platform/url_opener.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -14,7 +18,9 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -28,6 +34,10 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+EM_JS(void, pageOpenTab, (const char* url),
+      { window.open(UTF8ToString(url), "_blank", "noopener"); });
+#else
 // Waits for the child in the background: xdg-open returns once the browser is launched, and a
 // child nobody waits for would stay a zombie until the game ends.
 void reapLater(pid_t pid) {
@@ -67,6 +77,7 @@ bool spawnXdgOpen(const std::string& url) {
     reapLater(pid);
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -95,7 +106,13 @@ bool UrlOpener::openUrl(const std::string& url) {
         return false;
     }
     if (headless_) return true;
+#ifdef __EMSCRIPTEN__
+    // A new tab, which gets no handle back on the game's page.
+    pageOpenTab(url.c_str());
+    return true;
+#else
     return spawnXdgOpen(url);
+#endif
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/core/trace.h"
 #include "engine/platform/files.h"
 #include "engine/platform/temp_file.h"
+#include "engine/platform/user_files.h"
 
 namespace engine {
 
@@ -89,6 +90,16 @@ void ScreenCapture::request(std::string fileName, Completion done) {
 void ScreenCapture::captureFrame(Surface frame) {
     if (requests_.empty()) return;
     auto shared = std::make_shared<const Surface>(std::move(frame));
+#ifdef __EMSCRIPTEN__
+    // The browser build has one thread: the picture is written here, before the next frame.
+    for (Request& r : requests_) {
+        Result result{std::move(r.fullPath), false, {}, std::move(r.done)};
+        result.ok = writePng(*shared, result.fullPath, result.why);
+        results_.push_back(std::move(result));
+    }
+    requests_.clear();
+    return;
+#endif
     {
         std::lock_guard lock(mutex_);
         for (Request& r : requests_)
@@ -128,6 +139,7 @@ void ScreenCapture::runCompletions() {
     }
     for (Result& r : results) {
         if (!r.ok) log("capture: cannot write %s (%s)", r.fullPath.c_str(), r.why.c_str());
+        if (r.ok) persistWrites();  // the browser's lasting copy of the writable folder
         engine::trace().emit("capture", {{"file", r.fullPath}, {"ok", r.ok}});
         if (r.done) r.done(r.ok, r.fullPath);
     }

@@ -35,6 +35,9 @@
 #include "engine/system/application.h"
 #include "engine/system/director.h"
 #include "engine/system/engine.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/web_run.h"
+#endif
 
 namespace engine {
 
@@ -301,7 +304,11 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
         }
         outcome = runHeadless(options, std::move(script), std::move(check));
     } else {
+#ifdef __EMSCRIPTEN__
+        runWeb(window);  // the browser owns the loop from here: does not return
+#else
         outcome = runDesktop(window);
+#endif
     }
     // Writes a lock held back get their last chance while the trace can still show them.
     engine::store().finishWaiting();

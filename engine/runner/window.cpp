@@ -8,9 +8,13 @@
 namespace engine {
 
 bool hasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#else
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
+#endif
 }
 
 OpenedWindow openWindow(const WindowSettings& settings) {

@@ -5,6 +5,7 @@
 #include "engine/content/particle_system.h"
 #include "engine/graph/actions.h"
 #include "engine/graph/sprite.h"
+#include "engine/platform/user_files.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/texture.h"
 #include "engine/system/engine.h"
@@ -106,4 +107,6 @@ void GamePlaySceneCakeMaking::onScreenShot(bool succeeded, const std::string& pa
         // Seen as well as heard: a child, or a machine without sound, sees that it worked.
         showPictureTaken(*this, path, capture_);
     }
+    // In a browser the picture is also offered to the parent to keep (a download).
+    if (succeeded) engine::offerDownload(path, "minimart-cake.png");
 }
