@@ -1,7 +1,8 @@
 # The two set-up commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: build play demo test bench fuzz monkey format clean install uninstall deb
+.PHONY: build play demo test bench fuzz monkey format clean install uninstall deb web web-serve \
+  test-web
 
 # A play build: the game and its content tools, no test programs.
 build:
@@ -132,6 +133,30 @@ faults:
 	tests/e2e/asset_faults.sh build/debug/minimart . --all --jobs $(FAULT_JOBS)
 	MINIMART_KILL_CUTS=$(FAULT_CUTS) build/release-tests/store_kill_test
 	MINIMART_KILL_CUTS=$(FAULT_CUTS) build/debug/store_kill_test
+
+# The game in a web browser (docs/web.md): the site in build/web/, index.html at its top. Its C
+# libraries are built once from Debian's source packages (scripts/web-deps, kept in
+# build/web-deps/). make web-serve serves the site on 127.0.0.1, port 8000 unless PORT says.
+PORT ?= 8000
+# Debian's emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
+web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+
+web:
+	@scripts/install-deps web
+	JOBS=$(JOBS) scripts/web-deps
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+	@echo "web: the site is in build/web/"
+
+web-serve: web
+	@echo "web-serve: http://127.0.0.1:$(PORT)/"
+	python3 -m http.server --bind 127.0.0.1 --directory build/web $(PORT)
+
+# The browser test (tests/web/site_test.mjs): the site in Debian's chromium, its screenshots
+# against the headless game's. Not part of make test, so that the desktop's tests need no web
+# toolchain; .ci/run runs both.
+test-web: web build
+	node tests/web/site_test.mjs build/web build/release/minimart build/web-test
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -46,6 +46,32 @@ struct MixerLibrary {
 
 // nullptr from then on when SDL2_mixer cannot be loaded (one log line).
 const MixerLibrary* mixerLibrary() {
+#ifdef __EMSCRIPTEN__
+    // The browser build links SDL2_mixer in: there is no library to open.
+    static const MixerLibrary linked = [] {
+        MixerLibrary m;
+        m.init = &Mix_Init;
+        m.quit = &Mix_Quit;
+        m.openAudio = &Mix_OpenAudio;
+        m.closeAudio = &Mix_CloseAudio;
+        m.allocateChannels = &Mix_AllocateChannels;
+        m.loadMUS_RW = &Mix_LoadMUS_RW;
+        m.freeMusic = &Mix_FreeMusic;
+        m.playMusic = &Mix_PlayMusic;
+        m.haltMusic = &Mix_HaltMusic;
+        m.volumeMusic = &Mix_VolumeMusic;
+        m.playingMusic = &Mix_PlayingMusic;
+        m.loadWAV_RW = &Mix_LoadWAV_RW;
+        m.freeChunk = &Mix_FreeChunk;
+        m.playChannel = &Mix_PlayChannel;
+        m.haltChannel = &Mix_HaltChannel;
+        m.playing = &Mix_Playing;
+        m.setPanning = &Mix_SetPanning;
+        m.volume = &Mix_Volume;
+        return m;
+    }();
+    return &linked;
+#endif
     static const MixerLibrary* mixer = []() -> const MixerLibrary* {
         static const SharedLibrary lib("libSDL2_mixer-2.0.so.0", "the game runs without sound");
         static MixerLibrary m;

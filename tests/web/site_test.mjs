@@ -1,0 +1,182 @@
+// The browser test of the web build (make test-web): the site from `make web`, served on
+// 127.0.0.1, in Debian's chromium, headless, touch enabled, a tablet-sized window (960 x 720, so
+// the 3:2 picture has bars above and below).
+//
+//   node tests/web/site_test.mjs SITE_DIR HEADLESS_MINIMART OUT_DIR
+//
+// 1. The journey of tests/web/journey.txt played headless first, for its touch points (from the
+//    trace: the same engine and layouts put the buttons at the same places) and its screenshots.
+// 2. The same touches in the page, through the bars: the title appears; play, a girl, a board lead
+//    to the grocery shop; a drag there drops the item into the cart. At each screenshot of the
+//    script the page's picture is compared with the headless one.
+// 3. The sound switched off on the title survives a reload (IndexedDB).
+// 4. With the server gone, a reload starts the game again (the service worker's copy).
+// On the way: no page error, and no request to anywhere but the site itself.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import {
+  dragThrough, load, openBrowser, openGame, pictureRect, serveSite, start, tapAt, toPage,
+  waitEvent, waitReady,
+} from './lib.mjs';
+
+const [siteDir, headlessBin, outDir] = process.argv.slice(2);
+if (!siteDir || !headlessBin || !outDir) {
+  console.error('usage: site_test.mjs SITE_DIR HEADLESS_MINIMART OUT_DIR');
+  process.exit(2);
+}
+const here = dirname(fileURLToPath(import.meta.url));
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures++;
+}
+
+// ---- 1. the journey headless: touch points and screenshots ----
+const headlessDir = join(outDir, 'headless');
+mkdirSync(join(headlessDir, 'data'), { recursive: true });
+const run = spawnSync(headlessBin, ['--script', join(here, 'journey.txt'), '--seed', '1',
+  '--trace', join(headlessDir, 'trace.jsonl'), '--shots', headlessDir,
+  '--data-dir', join(headlessDir, 'data')], { encoding: 'utf8' });
+if (run.status !== 0) {
+  console.error(`the headless journey failed (status ${run.status}): ${run.stderr}`);
+  process.exit(1);
+}
+const trace = readFileSync(join(headlessDir, 'trace.jsonl'), 'utf8').trim().split('\n')
+  .map((l) => JSON.parse(l));
+// Each gesture from its `began` to its `ended`, in design units.
+const gestures = [];
+for (const e of trace.filter((e) => e.ev === 'touch')) {
+  if (e.phase === 'began') gestures.push([]);
+  gestures[gestures.length - 1].push({ x: e.x, y: e.y });
+}
+if (gestures.length !== 4) {
+  console.error(`the journey has ${gestures.length} gestures, the test knows 4`);
+  process.exit(1);
+}
+const [playTap, girlTap, boardTap, itemDrag] = gestures;
+
+// ---- 2. the same in the page ----
+const site = await serveSite(siteDir);
+const browser = await openBrowser();
+const game = await openGame(browser.context);
+const browserDir = join(outDir, 'browser');
+mkdirSync(browserDir, { recursive: true });
+
+// The page's picture (the canvas inside its bars) against the headless screenshot: the mean
+// difference over all channels and the share of pixels that differ by more than a quarter.
+async function comparePicture(name) {
+  const rect = await pictureRect(game.page);
+  const shot = await game.page.screenshot({
+    clip: { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
+  });
+  writeFileSync(join(browserDir, name), shot);
+  const headless = readFileSync(join(headlessDir, name));
+  // Worked out in the game's page: a second page would hide it, and hidden it is in the background.
+  const d = await game.page.evaluate(async ([a, b]) => {
+    const pixels = async (b64) => {
+      const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+      const c = new OffscreenCanvas(960, 640);
+      const g = c.getContext('2d');
+      g.drawImage(bitmap, 0, 0, 960, 640);
+      return g.getImageData(0, 0, 960, 640).data;
+    };
+    const [pa, pb] = [await pixels(a), await pixels(b)];
+    let sum = 0;
+    let far = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      let worst = 0;
+      for (let k = 0; k < 3; k++) {
+        const diff = Math.abs(pa[i + k] - pb[i + k]);
+        sum += diff;
+        worst = Math.max(worst, diff);
+      }
+      if (worst > 64) far++;
+    }
+    return { mean: sum / (pa.length / 4 * 3), far: far / (pa.length / 4) };
+  }, [shot.toString('base64'), headless.toString('base64')]);
+  check(d.mean < 6 && d.far < 0.04,
+    `${name}: the page's picture matches the headless one (mean difference ${d.mean.toFixed(2)}` +
+    ` of 255, ${(d.far * 100).toFixed(2)} % of pixels far off)`);
+}
+
+const design = async (points) => {
+  const rect = await pictureRect(game.page);
+  return points.map((p) => toPage(rect, p.x, p.y));
+};
+
+try {
+  await load(game, site.url);
+  await start(game);
+  await waitReady(game, 'MainMenu');
+  check(true, 'the title appears after the first tap');
+  check(game.events.some((e) => e.ev === 'music' && e.path === 'bg.mp3'),
+    'the title starts its music');
+  await sleep(2000);
+  await comparePicture('title.png');
+
+  await tapAt(game, (await design(playTap))[0]);
+  await waitReady(game, 'GamePlayScenceSelection');
+  await sleep(2500);
+  await comparePicture('girls.png');
+
+  await tapAt(game, (await design(girlTap))[0]);
+  await waitReady(game, 'GamePlayScenceSelectionSecond');
+  await sleep(2000);
+  await comparePicture('boards.png');
+
+  await tapAt(game, (await design(boardTap))[0]);
+  await waitReady(game, 'GamePlaySceneGroceryShopping');
+  check(true, 'play, a girl and a board lead to the grocery shop');
+  await sleep(2100);
+  const dropped = game.events.length;
+  await dragThrough(game, await design(itemDrag));
+  await waitEvent(game, (e) => e.ev === 'effect' && e.path.startsWith('sounds/accessory-sound/drag-items'),
+    'the sound of an item dropped into the cart', 5000, dropped);
+  check(true, 'a drag in the shop drops the item into the cart');
+  await sleep(1000);
+  await comparePicture('shop.png');
+
+  // ---- 3. the sound choice survives a reload ----
+  await load(game, site.url);
+  await start(game);
+  await waitReady(game, 'MainMenu');
+  await sleep(1000);
+  const soundButton = (await design([{ x: 50, y: 70 }]))[0];
+  const before = await game.page.evaluate(() => Module.persisted || 0);
+  await tapAt(game, soundButton);
+  await waitEvent(game, (e) => e.ev === 'store' && e.key === 'soundState' && e.value === false,
+    'the sound switched off');
+  await game.page.waitForFunction((n) => (Module.persisted || 0) > n, before, { timeout: 5000 });
+  await load(game, site.url);
+  await start(game);
+  await waitReady(game, 'MainMenu');
+  const volume = game.events.find((e) => e.ev === 'music_volume');
+  check(volume && volume.volume === 0 && !game.events.some((e) => e.ev === 'music'),
+    'the sound switched off stays off after a reload');
+
+  // ---- 4. offline ----
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  check(await game.page.evaluate(() => !!navigator.serviceWorker.controller),
+    'the service worker controls the page after one visit');
+  await site.close();
+  await load(game, site.url);
+  await start(game);
+  await waitReady(game, 'MainMenu');
+  check(true, 'with the server gone, a reload starts the game again');
+
+  const elsewhere = game.requests.filter((u) => !u.startsWith(site.url) && !u.startsWith('data:') &&
+    !u.startsWith('blob:'));
+  check(elsewhere.length === 0, `no request beyond the site (${elsewhere.join(', ') || 'none'})`);
+  check(game.errors.length === 0, `no page error (${game.errors.join('; ') || 'none'})`);
+} catch (e) {
+  check(false, String(e));
+  console.log('page errors: ' + (game.errors.join('; ') || 'none'));
+} finally {
+  await browser.close();
+  await site.close().catch(() => {});
+}
+console.log(failures ? `site_test: ${failures} check(s) failed` : 'site_test: all checks passed');
+process.exit(failures ? 1 : 0);
