@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: build play demo test bench fuzz monkey format clean install uninstall deb web web-serve \
-  test-web
+  test-web bench-web
 
 # A play build: the game and its content tools, no test programs.
 build:
@@ -157,6 +157,11 @@ web-serve: web
 # toolchain; .ci/run runs both.
 test-web: web build
 	node tests/web/site_test.mjs build/web build/release/minimart build/web-test
+
+# The browser build's figures (docs/performance.md): site size, start, tap, frames, heap over a
+# monkey run of MONKEY_SECONDS (default 120).
+bench-web: web
+	node bench/web_bench.mjs build/web
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -64,7 +64,7 @@ function(minimart_web_site target)
     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/cmake/web_library.js"
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[minimart_sdl_helpers]"
     "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,IDBFS,UTF8ToString,addRunDependency,removeRunDependency]"
-    "-sEXPORTED_FUNCTIONS=[_main,_minimart_back,_minimart_frame_times,_malloc,_free]")
+    "-sEXPORTED_FUNCTIONS=[_main,_minimart_back,_minimart_frame_times,_minimart_frame_times_reset,_minimart_heap_in_use,_malloc,_free]")
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
   file(GLOB page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*")
   # The service worker's cache is named after the build: a hash of every file of the site.

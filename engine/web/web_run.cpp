@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -67,6 +69,7 @@ public:
     }
 
     const FrameTimes& times() const { return times_; }
+    void resetTimes() { times_ = {}; }
 
 private:
     SdlInput input_;
@@ -112,6 +115,16 @@ EMSCRIPTEN_KEEPALIVE void minimart_frame_times(double* out) {
     out[0] = t.count;
     out[1] = t.totalMs;
     out[2] = t.maxMs;
+}
+
+// The count starts again (a benchmark measuring one scene).
+EMSCRIPTEN_KEEPALIVE void minimart_frame_times_reset() {
+    if (engine::theRun) engine::theRun->resetTimes();
+}
+
+// Bytes of the heap in use by the game's allocations (not what the wasm memory has grown to).
+EMSCRIPTEN_KEEPALIVE double minimart_heap_in_use() {
+    return static_cast<double>(mallinfo().uordblks);
 }
 
 }  // extern "C"

@@ -6,8 +6,9 @@
 //
 //   engine::runWeb(window);   // last call of the start-up: the browser calls back from here on
 // When the game ends, the page's Module.onGameEnd(status, reason) is called and no more frames
-// run. The page reads the update-and-render times of the frames so far with minimart_frame_times
-// (for its benchmark). Main thread only; browser build only.
+// run. For the page's benchmark: minimart_frame_times gives the update-and-render times of the
+// frames so far, minimart_frame_times_reset starts the count again, minimart_heap_in_use says how
+// much of the heap the game's allocations take. Main thread only; browser build only.
 #pragma once
 
 struct SDL_Window;

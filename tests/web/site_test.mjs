@@ -9,8 +9,12 @@
 // 2. The same touches in the page, through the bars: the title appears; play, a girl, a board lead
 //    to the grocery shop; a drag there drops the item into the cart. At each screenshot of the
 //    script the page's picture is compared with the headless one.
+//    Turned to portrait on the girls, the picture keeps its shape and a girl is tapped through the
+//    new bars.
 // 3. The sound switched off on the title survives a reload (IndexedDB).
 // 4. With the server gone, a reload starts the game again (the service worker's copy).
+// 5. Two fingers are two touches; Escape and the browser's Back are the game's Back key; the tab
+//    hidden is the background and shown again the foreground.
 // On the way: no page error, and no request to anywhere but the site itself.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -65,23 +69,24 @@ const game = await openGame(browser.context);
 const browserDir = join(outDir, 'browser');
 mkdirSync(browserDir, { recursive: true });
 
-// The page's picture (the canvas inside its bars) against the headless screenshot: the mean
-// difference over all channels and the share of pixels that differ by more than a quarter.
-async function comparePicture(name) {
+// The page's picture (the canvas inside its bars) against the headless screenshot, both at half
+// size (a turned tablet's picture is smaller than the headless one): the mean difference over all
+// channels and the share of pixels that differ by more than a quarter.
+async function comparePicture(name, savedAs = name) {
   const rect = await pictureRect(game.page);
   const shot = await game.page.screenshot({
     clip: { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
   });
-  writeFileSync(join(browserDir, name), shot);
+  writeFileSync(join(browserDir, savedAs), shot);
   const headless = readFileSync(join(headlessDir, name));
   // Worked out in the game's page: a second page would hide it, and hidden it is in the background.
   const d = await game.page.evaluate(async ([a, b]) => {
     const pixels = async (b64) => {
       const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
-      const c = new OffscreenCanvas(960, 640);
+      const c = new OffscreenCanvas(480, 320);
       const g = c.getContext('2d');
-      g.drawImage(bitmap, 0, 0, 960, 640);
-      return g.getImageData(0, 0, 960, 640).data;
+      g.drawImage(bitmap, 0, 0, 480, 320);
+      return g.getImageData(0, 0, 480, 320).data;
     };
     const [pa, pb] = [await pixels(a), await pixels(b)];
     let sum = 0;
@@ -97,10 +102,44 @@ async function comparePicture(name) {
     }
     return { mean: sum / (pa.length / 4 * 3), far: far / (pa.length / 4) };
   }, [shot.toString('base64'), headless.toString('base64')]);
-  check(d.mean < 6 && d.far < 0.04,
-    `${name}: the page's picture matches the headless one (mean difference ${d.mean.toFixed(2)}` +
+  check(d.mean < 4 && d.far < 0.025,
+    `${savedAs}: the page's picture matches the headless one (mean difference ${d.mean.toFixed(2)}` +
     ` of 255, ${(d.far * 100).toFixed(2)} % of pixels far off)`);
 }
+
+// The page told that the tab is hidden or shown again, as a browser tells it (headless chromium
+// never hides a tab itself). Hidden, the game is in the background: no frame is drawn.
+const visibility = (hidden) => {
+  Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+  Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible',
+    configurable: true });
+  document.dispatchEvent(new Event('visibilitychange'));
+};
+async function setHidden(hidden) {
+  return game.page.evaluate(async ([h, tell]) => {
+    (0, eval)(tell)(h);
+    await new Promise((ok) => setTimeout(ok, 300));
+    return Module.SDL2.audioContext.state;
+  }, [hidden, visibility.toString()]);
+}
+
+// Holds the picture still once the game has run `seconds` of frames after the `ready` of `scene`
+// (the headless script's `wait` after its `ready`; the trace's clock is the game's frames): the
+// page is hidden in the animation frame that sees the count reached. `go()` lets it run on.
+async function holdAt(scene, seconds) {
+  const ready = game.events.findLast((e) => e.ev === 'ready' && e.scene === scene);
+  const target = Math.round(ready.t * 30) + Math.round(seconds * 30);
+  await game.page.waitForFunction(([n, tell]) => {
+    const p = Module._malloc(24);
+    Module._minimart_frame_times(p);
+    const count = Module.HEAPF64[p / 8];
+    Module._free(p);
+    if (count < n) return false;
+    (0, eval)(tell)(true);
+    return true;
+  }, [target, visibility.toString()], { timeout: 15000, polling: 'raf' });
+}
+const go = () => setHidden(false);
 
 const design = async (points) => {
   const rect = await pictureRect(game.page);
@@ -114,23 +153,32 @@ try {
   check(true, 'the title appears after the first tap');
   check(game.events.some((e) => e.ev === 'music' && e.path === 'bg.mp3'),
     'the title starts its music');
-  await sleep(2000);
+  await holdAt('MainMenu', 3);
   await comparePicture('title.png');
+  await go();
 
   await tapAt(game, (await design(playTap))[0]);
   await waitReady(game, 'GamePlayScenceSelection');
-  await sleep(2500);
-  await comparePicture('girls.png');
+  // The tablet turned: the picture keeps its shape, and the girl is tapped through the new bars.
+  await sleep(1000);
+  await game.page.setViewportSize({ width: 720, height: 960 });
+  await holdAt('GamePlayScenceSelection', 2.5);
+  await comparePicture('girls.png', 'girls-portrait.png');
+  await go();
 
   await tapAt(game, (await design(girlTap))[0]);
   await waitReady(game, 'GamePlayScenceSelectionSecond');
-  await sleep(2000);
+  check(true, 'turned to portrait, a girl tapped through the bars is chosen');
+  await game.page.setViewportSize({ width: 960, height: 720 });
+  await holdAt('GamePlayScenceSelectionSecond', 3);
   await comparePicture('boards.png');
+  await go();
 
   await tapAt(game, (await design(boardTap))[0]);
   await waitReady(game, 'GamePlaySceneGroceryShopping');
   check(true, 'play, a girl and a board lead to the grocery shop');
-  await sleep(2100);
+  await holdAt('GamePlaySceneGroceryShopping', 2.1);
+  await go();
   const dropped = game.events.length;
   await dragThrough(game, await design(itemDrag));
   await waitEvent(game, (e) => e.ev === 'effect' && e.path.startsWith('sounds/accessory-sound/drag-items'),
@@ -166,6 +214,35 @@ try {
   await start(game);
   await waitReady(game, 'MainMenu');
   check(true, 'with the server gone, a reload starts the game again');
+
+  // ---- 5. several fingers, the Back key, the tab hidden ----
+  const fingers = game.events.length;
+  const [a, b] = await design([{ x: 400, y: 330 }, { x: 600, y: 330 }]);
+  await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart',
+    touchPoints: [{ x: a.x, y: a.y, id: 1 }, { x: b.x, y: b.y, id: 2 }] });
+  await sleep(100);
+  await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await sleep(200);
+  const ids = new Set(game.events.slice(fingers)
+    .filter((e) => e.ev === 'touch' && e.phase === 'began').map((e) => e.id));
+  check(ids.size === 2, `two fingers are two touches (ids ${[...ids].join(', ')})`);
+
+  const keys = () => game.events.filter((e) => e.ev === 'key' && e.key === 'back').length;
+  await game.page.keyboard.press('Escape');
+  await waitEvent(game, (e) => e.ev === 'key' && e.key === 'back', 'Escape as the Back key');
+  await sleep(500);
+  const url = game.page.url();
+  await game.page.goBack({ timeout: 2000 }).catch(() => {});  // no navigation: the page stays
+  await sleep(500);
+  check(keys() === 2 && game.page.url() === url,
+    `the browser's Back is the game's Back key and keeps the page (${keys()} Back keys)`);
+
+  const hiddenAudio = await setHidden(true);
+  await waitEvent(game, (e) => e.ev === 'background', 'the background with the tab hidden');
+  const shownAudio = await setHidden(false);
+  await waitEvent(game, (e) => e.ev === 'foreground', 'the foreground with the tab shown again');
+  check(hiddenAudio === 'suspended' && shownAudio === 'running',
+    `the tab hidden is the background with the sound stopped, shown again the foreground (audio ${hiddenAudio}, then ${shownAudio})`);
 
   const elsewhere = game.requests.filter((u) => !u.startsWith(site.url) && !u.startsWith('data:') &&
     !u.startsWith('blob:'));
