@@ -62,11 +62,13 @@
     });
     canvas.focus();
     Module.launchedAt = performance.now();
-    // The page's address may ask for the event trace on the console and a fixed seed (tests).
+    // The page's address may ask for the event trace on the console, a fixed seed and a first
+    // scene (tests).
     const query = new URLSearchParams(location.search);
     const args = ['--assets', '/assets', '--data-dir', DATA];
     if (query.has('trace')) args.push('--trace', '-');
     if (/^[0-9]+$/.test(query.get('seed') || '')) args.push('--seed', query.get('seed'));
+    if (/^[A-Za-z0-9_]+$/.test(query.get('start') || '')) args.push('--start', query.get('start'));
     Module.callMain(args);
     // The canvas's size comes from the page: SDL takes it over at a resize.
     window.dispatchEvent(new Event('resize'));
@@ -112,6 +114,8 @@
       document.body.classList.add('ready');
     },
     persistWrites,
+    // True when every write asked for is in IndexedDB.
+    persistIdle: () => !syncing && !again,
     offerDownload,
     onGameEnd(status, reason) {
       ended = true;

@@ -69,10 +69,11 @@ export async function openGame(context) {
   return game;
 }
 
-// Loads the site (the trace on, a fixed seed) and waits until the start picture can be tapped.
-export async function load(game, url) {
+// Loads the site (the trace on, a fixed seed, a first scene if given) and waits until the start
+// picture can be tapped.
+export async function load(game, url, startScene = '') {
   game.events.length = 0;
-  await game.page.goto(url + '?trace&seed=1');
+  await game.page.goto(url + '?trace&seed=1' + (startScene ? '&start=' + startScene : ''));
   await game.page.waitForFunction(() => document.body.classList.contains('ready'), null,
     { timeout: 30000 });
 }
@@ -127,6 +128,38 @@ export async function dragThrough(game, points) {
   }
   await sleep(34);
   await touch(game, 'touchEnd', []);
+}
+
+// The game frames run so far (the trace's clock: an event of frame n has t = n / 30).
+export function framesRun(page) {
+  return page.evaluate(() => {
+    const p = Module._malloc(24);
+    Module._minimart_frame_times(p);
+    const n = Module.HEAPF64[p / 8];
+    Module._free(p);
+    return n;
+  });
+}
+
+// The touches of a headless trace, each gesture from its `began` to its `ended` with the frame of
+// its `began`, in design units.
+export function gesturesOf(events) {
+  const gestures = [];
+  for (const e of events.filter((e) => e.ev === 'touch')) {
+    if (e.phase === 'began') gestures.push({ frame: Math.round(e.t * 30), points: [] });
+    gestures[gestures.length - 1].points.push({ x: e.x, y: e.y });
+  }
+  return gestures;
+}
+
+// Plays gestures in the page at the frames they had headless: each is sent once the frame before
+// its own has run, so that it lands in the same frame. `toPoint` turns design into page points.
+export async function replay(game, gestures, toPoint) {
+  for (const g of gestures) {
+    while (await framesRun(game.page) < g.frame - 1) await sleep(5);
+    const points = g.points.map((p) => toPoint(p));
+    if (points.length <= 2) await tapAt(game, points[0]); else await dragThrough(game, points);
+  }
 }
 
 // The start picture's play symbol: the tap that starts the sound and the game.

@@ -15,14 +15,16 @@
 // 4. With the server gone, a reload starts the game again (the service worker's copy).
 // 5. Two fingers are two touches; Escape and the browser's Back are the game's Back key; the tab
 //    hidden is the background and shown again the foreground.
+// 6. The cake decorated and saved as docs/demo/cake.txt does it (its touches at the same frames):
+//    the camera offers the picture as a download, and the picture is kept across a reload.
 // On the way: no page error, and no request to anywhere but the site itself.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  dragThrough, load, openBrowser, openGame, pictureRect, serveSite, start, tapAt, toPage,
-  waitEvent, waitReady,
+  dragThrough, gesturesOf, load, openBrowser, openGame, pictureRect, replay, serveSite, start,
+  tapAt, toPage, waitEvent, waitReady,
 } from './lib.mjs';
 
 const [siteDir, headlessBin, outDir] = process.argv.slice(2);
@@ -50,12 +52,7 @@ if (run.status !== 0) {
 }
 const trace = readFileSync(join(headlessDir, 'trace.jsonl'), 'utf8').trim().split('\n')
   .map((l) => JSON.parse(l));
-// Each gesture from its `began` to its `ended`, in design units.
-const gestures = [];
-for (const e of trace.filter((e) => e.ev === 'touch')) {
-  if (e.phase === 'began') gestures.push([]);
-  gestures[gestures.length - 1].push({ x: e.x, y: e.y });
-}
+const gestures = gesturesOf(trace).map((g) => g.points);
 if (gestures.length !== 4) {
   console.error(`the journey has ${gestures.length} gestures, the test knows 4`);
   process.exit(1);
@@ -197,7 +194,8 @@ try {
   await tapAt(game, soundButton);
   await waitEvent(game, (e) => e.ev === 'store' && e.key === 'soundState' && e.value === false,
     'the sound switched off');
-  await game.page.waitForFunction((n) => (Module.persisted || 0) > n, before, { timeout: 5000 });
+  await game.page.waitForFunction((n) => (Module.persisted || 0) > n && Module.persistIdle(),
+    before, { timeout: 5000 });
   await load(game, site.url);
   await start(game);
   await waitReady(game, 'MainMenu');
@@ -243,6 +241,34 @@ try {
   await waitEvent(game, (e) => e.ev === 'foreground', 'the foreground with the tab shown again');
   check(hiddenAudio === 'suspended' && shownAudio === 'running',
     `the tab hidden is the background with the sound stopped, shown again the foreground (audio ${hiddenAudio}, then ${shownAudio})`);
+
+  // ---- 6. the cake saved by the camera: offered as a download, kept across a reload ----
+  const cakeDir = join(outDir, 'cake');
+  mkdirSync(join(cakeDir, 'data'), { recursive: true });
+  const cakeRun = spawnSync(headlessBin, ['--script', join(here, '../../docs/demo/cake.txt'),
+    '--start', 'GamePlaySceneCakeMaking', '--seed', '1', '--trace', join(cakeDir, 'trace.jsonl'),
+    '--shots', cakeDir, '--data-dir', join(cakeDir, 'data')], { encoding: 'utf8' });
+  check(cakeRun.status === 0, `the cake played headless (status ${cakeRun.status})`);
+  const cakeGestures = gesturesOf(readFileSync(join(cakeDir, 'trace.jsonl'), 'utf8').trim()
+    .split('\n').map((l) => JSON.parse(l)));
+  await load(game, site.url, 'GamePlaySceneCakeMaking');
+  const offered = game.page.waitForEvent('download', { timeout: 60000 });
+  await start(game);
+  await waitReady(game, 'GamePlaySceneCakeMaking');
+  const rect = await pictureRect(game.page);
+  await replay(game, cakeGestures, (p) => toPage(rect, p.x, p.y));
+  const download = await offered;
+  const picture = readFileSync(await download.path());
+  const pngSize = picture.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]))
+    ? `${picture.readUInt32BE(16)}x${picture.readUInt32BE(20)}` : 'not a PNG';
+  check(download.suggestedFilename() === 'minimart-cake.png' && pngSize === '960x640',
+    `the camera offers the cake as a download (${download.suggestedFilename()}, ${pngSize})`);
+  await game.page.waitForFunction(() => Module.persistIdle(), null, { timeout: 5000 });
+  await load(game, site.url);
+  const kept = await game.page.evaluate(() => {
+    try { return FS.stat('/data/GalleryImageName.png').size; } catch { return 0; }
+  });
+  check(kept === picture.length, `the cake picture is kept across a reload (${kept} bytes)`);
 
   const elsewhere = game.requests.filter((u) => !u.startsWith(site.url) && !u.startsWith('data:') &&
     !u.startsWith('blob:'));
