@@ -148,13 +148,15 @@ await waitReady(game, 'GamePlaySceneGroceryShopping');
 await measure('GamePlaySceneGroceryShopping');
 
 // ---- memory over a monkey run ----
+// The heap in use depends on the scene (its decoded pictures): it is compared scene by scene, the
+// first sample taken in a scene against the last one.
 const memory = () => page.evaluate(() => ({ inUse: Module._minimart_heap_in_use(), wasm: Module.HEAP8.length }));
 const m0 = await memory();
 let seed = 1;
 const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
 const end = Date.now() + monkeySeconds * 1000;
 let inputs = 0;
-let peak = m0.inUse;
+const byScene = new Map();
 while (Date.now() < end) {
   const p = design(random() * 960, random() * 640);
   if (random() < 0.7) {
@@ -163,15 +165,27 @@ while (Date.now() < end) {
     await dragThrough(game, [p, design(random() * 960, random() * 640), design(random() * 960, random() * 640)]);
   }
   inputs++;
-  if (inputs % 50 === 0) peak = Math.max(peak, (await memory()).inUse);
+  if (inputs % 10 === 0) {
+    const scene = game.events.findLast((e) => e.ev === 'ready')?.scene;
+    const m = await memory();
+    const seen = byScene.get(scene) || { first: m.inUse, last: m.inUse, samples: 0 };
+    seen.last = m.inUse;
+    seen.samples++;
+    byScene.set(scene, seen);
+  }
   await sleep(60);
 }
 await sleep(2000);
 const m1 = await memory();
 const scenes = new Set(game.events.filter((e) => e.ev === 'enter').map((e) => e.scene));
-console.log(`heap  ${inputs} random inputs over ${monkeySeconds} s through ${scenes.size} scenes: in use` +
-  ` ${(m0.inUse / 1e6).toFixed(1)} MB before, ${(m1.inUse / 1e6).toFixed(1)} MB after (peak ${(peak / 1e6).toFixed(1)} MB);` +
-  ` wasm memory ${(m0.wasm / 1e6).toFixed(0)} MB before, ${(m1.wasm / 1e6).toFixed(0)} MB after`);
+console.log(`heap  ${inputs} random inputs over ${monkeySeconds} s through ${scenes.size} scenes:` +
+  ` wasm memory ${(m0.wasm / 1e6).toFixed(0)} MB before, ${(m1.wasm / 1e6).toFixed(0)} MB after;` +
+  ` in use ${(m0.inUse / 1e6).toFixed(1)} MB before, ${(m1.inUse / 1e6).toFixed(1)} MB after`);
+for (const [scene, m] of byScene) {
+  if (m.samples < 2) continue;
+  console.log(`heap  ${scene}: in use ${(m.first / 1e6).toFixed(2)} MB at the first of ${m.samples}` +
+    ` samples, ${(m.last / 1e6).toFixed(2)} MB at the last`);
+}
 console.log(`page errors: ${game.errors.length ? game.errors.join('; ') : 'none'}`);
 await browser.close();
 await site.close();
