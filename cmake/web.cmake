@@ -7,7 +7,7 @@
 #   minimart_web_site(minimart)   the link options and the site: page, manifest, icons, service
 #                                 worker, next to the .js, .wasm and .data files
 # libcurl, the JVM and threads are not part of it: the engine's net module uses the browser's fetch
-# (engine/web/), and the Java bridge is built as the no-JDK bridge.
+# (engine/net/*_web.cpp), and the Java bridge is built as the no-JDK bridge.
 
 set(MINIMART_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH
     "Where scripts/web-deps installed the browser build's libraries")
@@ -41,7 +41,8 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
 # One thread: the browser's main thread.
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
-# The engine's sources for the browser: the net module's libcurl parts give way to engine/web/.
+# The sources of one engine folder for the browser: the net module's libcurl parts give way to its
+# *_web.cpp files, the desktop run to runner/web_run.cpp.
 function(minimart_web_engine_sources var)
   set(sources ${${var}})
   list(FILTER sources EXCLUDE REGEX

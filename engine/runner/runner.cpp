@@ -36,7 +36,7 @@
 #include "engine/system/director.h"
 #include "engine/system/engine.h"
 #ifdef __EMSCRIPTEN__
-#include "engine/web/web_run.h"
+#include "engine/runner/web_run.h"
 #endif
 
 namespace engine {

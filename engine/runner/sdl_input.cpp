@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
 #include "engine/runner/frame_step.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/net/http_client.h"
-#include "engine/web/web_fetch.h"
+#include "engine/net/web_fetch.h"
 
 namespace engine {
 

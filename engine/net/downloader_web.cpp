@@ -9,8 +9,8 @@
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/net/downloader.h"
+#include "engine/net/web_fetch.h"
 #include "engine/platform/user_files.h"
-#include "engine/web/web_fetch.h"
 
 namespace engine {
 

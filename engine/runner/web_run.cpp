@@ -1,4 +1,4 @@
-#include "engine/web/web_run.h"
+#include "engine/runner/web_run.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/core/director.h"
-#include "engine/core/engine.h"
-#include "engine/input/event_dispatcher.h"
+#include "engine/graph/event_dispatcher.h"
 #include "engine/runner/frame_step.h"
 #include "engine/runner/sdl_input.h"
+#include "engine/system/director.h"
+#include "engine/system/engine.h"
 
 namespace engine {
 

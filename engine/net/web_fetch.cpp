@@ -1,4 +1,4 @@
-#include "engine/web/web_fetch.h"
+#include "engine/net/web_fetch.h"
 
 #include <emscripten/fetch.h>
 
