@@ -7,7 +7,8 @@
 //   - frames: a frame's update and render (performance.now in the page) in four scenes, each
 //     measured over 3 s after it has settled; bench_scenes gives the desktop's for the same scenes;
 //   - memory: the heap in use and the wasm memory before and after MONKEY_SECONDS (default 120)
-//     of random taps and drags over the picture (links out are kept in the page).
+//     of random taps and drags over the picture (links out are kept in the page), then on the
+//     title after each of ROUNDS (default 10) rounds of the same journey.
 //
 //   make web && node bench/web_bench.mjs build/web          (make bench-web does both)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
@@ -15,7 +16,7 @@ import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import {
   dragThrough, load, openBrowser, openGame, pictureRect, serveSite, start, tapAt, toPage,
-  waitReady,
+  waitEvent, waitReady,
 } from '../tests/web/lib.mjs';
 
 const siteDir = process.argv[2] || 'build/web';
@@ -186,6 +187,32 @@ for (const [scene, m] of byScene) {
   console.log(`heap  ${scene}: in use ${(m.first / 1e6).toFixed(2)} MB at the first of ${m.samples}` +
     ` samples, ${(m.last / 1e6).toFixed(2)} MB at the last`);
 }
+// ---- memory over rounds of the same journey ----
+// Title, a girl, the boards, the grocery shop, home, home: the heap in use back on the title after
+// each round (the same scenes each time, so what stays is what a round leaves behind).
+await load(game, site.url);
+await start(game);
+await waitReady(game, 'MainMenu');
+const rounds = Number(process.env.ROUNDS || 10);
+const atTitle = [];
+const step = async (x, y, scene, settle) => {
+  const from = game.events.length;
+  await tapAt(game, design(x, y));
+  await waitEvent(game, (e) => e.ev === 'ready' && e.scene === scene, `ready ${scene}`, 15000, from);
+  await sleep(settle);
+};
+await sleep(1000);
+for (let r = 0; r < rounds; r++) {
+  await step(480, 150, 'GamePlayScenceSelection', 2700);
+  await step(225, 320, 'GamePlayScenceSelectionSecond', 1200);
+  await step(165, 440, 'GamePlaySceneGroceryShopping', 1200);
+  await step(75, 75, 'GamePlayScenceSelectionSecond', 3200);
+  await step(180, 50, 'MainMenu', 1200);
+  atTitle.push((await memory()).inUse);
+}
+const mb = (b) => (b / 1e6).toFixed(2);
+console.log(`heap  ${rounds} rounds of title, girl, boards, shop, home, home: in use on the title` +
+  ` ${atTitle.map(mb).join(', ')} MB; wasm memory ${((await memory()).wasm / 1e6).toFixed(0)} MB`);
 console.log(`page errors: ${game.errors.length ? game.errors.join('; ') : 'none'}`);
 await browser.close();
 await site.close();
