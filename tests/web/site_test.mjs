@@ -17,7 +17,8 @@
 //    hidden is the background and shown again the foreground.
 // 6. The cake decorated and saved as docs/demo/cake.txt does it (its touches at the same frames):
 //    the camera offers the picture as a download, and the picture is kept across a reload.
-// On the way: no page error, and no request to anywhere but the site itself.
+// Also: the manifest and its icons; the offline copy named after this build; on the way no page
+// error and no request to anywhere but the site itself.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -58,6 +59,18 @@ if (gestures.length !== 4) {
   process.exit(1);
 }
 const [playTap, girlTap, boardTap, itemDrag] = gestures;
+
+// ---- the manifest: what a tablet needs to put the site on its home screen ----
+const manifest = JSON.parse(readFileSync(join(siteDir, 'manifest.webmanifest'), 'utf8'));
+const icons = manifest.icons.filter((i) => {
+  const png = readFileSync(join(siteDir, i.src));
+  const [w, h] = i.sizes.split('x').map(Number);
+  return png.readUInt32BE(16) === w && png.readUInt32BE(20) === h;
+});
+check(manifest.name === 'Minimart' && manifest.display === 'fullscreen' &&
+  manifest.orientation === 'landscape' && /^#[0-9a-f]{6}$/i.test(manifest.theme_color) &&
+  icons.length === manifest.icons.length && icons.some((i) => i.sizes === '512x512'),
+  `the manifest names the game, full screen, landscape, a theme colour and ${icons.length} icons of their sizes`);
 
 // ---- 2. the same in the page ----
 const site = await serveSite(siteDir);
@@ -207,6 +220,10 @@ try {
   await game.page.evaluate(() => navigator.serviceWorker.ready);
   check(await game.page.evaluate(() => !!navigator.serviceWorker.controller),
     'the service worker controls the page after one visit');
+  const version = readFileSync(join(siteDir, 'version.txt'), 'utf8').trim();
+  const cacheNames = await game.page.evaluate(() => caches.keys());
+  check(cacheNames.length === 1 && cacheNames[0] === 'minimart-' + version,
+    `the offline copy is this build's (${cacheNames.join(', ')})`);
   await site.close();
   await load(game, site.url);
   await start(game);
