@@ -28,6 +28,7 @@ _minimart_web_lib(SDL2_image::SDL2_image libSDL2_image.a "${_deps}/include/SDL2"
 _minimart_web_lib(PkgConfig::SDL2_MIXER libSDL2_mixer.a "${_deps}/include/SDL2" SDL2::SDL2)
 _minimart_web_lib(SQLite::SQLite3 libsqlite3.a "${_deps}/include" "")
 _minimart_web_lib(ZLIB::ZLIB libz.a "${_deps}/include" "")
+_minimart_web_lib(PNG::PNG libpng.a "${_deps}/include" ZLIB::ZLIB)
 
 # nlohmann-json is header-only: Debian's installed headers, through a folder that holds nothing
 # else, so no other host header can reach the browser build.
@@ -46,7 +47,7 @@ add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 function(minimart_web_engine_sources var)
   set(sources ${${var}})
   list(FILTER sources EXCLUDE REGEX
-       ".*/engine/net/(http_client|downloader|transfer_worker)\\.cpp$")
+       ".*/engine/net/(http_client|downloader|transfer_worker|curl_library)\\.cpp$")
   list(FILTER sources EXCLUDE REGEX ".*/engine/runner/desktop_run\\.cpp$")
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
