@@ -15,6 +15,9 @@ void dropAlsaError(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
 
 void quietAlsaErrors() {
+#ifdef __EMSCRIPTEN__
+    return;  // a browser has no ALSA (and the page no libraries to open)
+#endif
     // Kept loaded for the rest of the run: the handler has to outlive SDL's use of the library.
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
     if (alsa == nullptr) return;
