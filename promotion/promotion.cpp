@@ -97,7 +97,17 @@ std::string Promotion::bannerFeedAddress() {
 }
 
 Promotion* Promotion::get() {
-    if (!s_instance) s_instance = new Promotion();
+    if (!s_instance) {
+        s_instance = new Promotion();
+        // It belongs to the engine it was made under: that engine's end clears it, so the next
+        // engine (a relaunch, a test's) starts without it, as a new process would.
+        if (engine::Engine* e = engine::Engine::current()) {
+            e->atTeardown([] {
+                delete s_instance;
+                s_instance = nullptr;
+            });
+        }
+    }
     return s_instance;
 }
 

@@ -1,9 +1,9 @@
 // Promotion: the cross-promotion feed client, a process-wide object behind Promotion::s_instance.
 //
-//   if (!Promotion::s_instance) Promotion::s_instance = new Promotion();   // or Promotion::get()
-//   Promotion::s_instance->callforMoreApps();   // at launch and when the title screen is built
-//   Promotion::s_instance->callForLinks();      // at launch
-// Made on first use and never destroyed by the game. Both calls return at once; the feed arrives
+//   Promotion::get()->callforMoreApps();   // at launch and when the title screen is built
+//   Promotion::get()->callForLinks();      // at launch
+// Made on first use (get()) and cleared with the engine it was made under, so a new engine starts
+// without it. Both calls return at once; the feed arrives
 // later on the main thread (engine HTTP client), is stored in the key-value store, and the
 // pictures it names are downloaded into the writable directory under fixed names of our own
 // ("gameName0.jpg" ... "gameName3.jpg", "moregameName0.jpg" ... "moregameName10.jpg"), never

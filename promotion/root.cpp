@@ -6,7 +6,17 @@
 Root* Root::RootObject = nullptr;
 
 Root* Root::get() {
-    if (!RootObject) RootObject = new Root();
+    if (!RootObject) {
+        RootObject = new Root();
+        // It belongs to the engine it was made under (its Java bridge): that engine's end clears
+        // it.
+        if (engine::Engine* e = engine::Engine::current()) {
+            e->atTeardown([] {
+                delete RootObject;
+                RootObject = nullptr;
+            });
+        }
+    }
     return RootObject;
 }
 

@@ -1,10 +1,9 @@
 // Root: the bridge to the app's Java activity, which shows the interstitial ads.
 //
-//   if (!Root::RootObject) Root::RootObject = new Root();   // or simply Root::get()
-//   Root::RootObject->loadAds(2);
-// One object per process, made on first use and never destroyed. Every call looks the activity's
-// static method up anew and is skipped without a report when it is missing (or there is no
-// activity at all). Nothing comes back to the game. Main thread only.
+//   Root::get()->loadAds(2);
+// One object at a time, made on first use (get()) and cleared with the engine it was made under.
+// Every call looks the activity's static method up anew and is skipped without a report when it is
+// missing (or there is no activity at all). Nothing comes back to the game. Main thread only.
 #pragma once
 
 #include <string>

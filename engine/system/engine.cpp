@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/service.h"
 #include "engine/core/trace.h"
 #include "engine/graph/action.h"
@@ -52,6 +53,7 @@ Engine::Engine(EngineSettings settings) : settings_(std::move(settings)) {
     if (g_current) mistake("a second engine was made while one is alive");
     g_current = this;
     setLogProgramName(settings_.name);
+    build(random_);
     build(trace_);
     build(files_, settings_.name);
     build(store_);
@@ -74,6 +76,8 @@ Engine::~Engine() {
     // The scenes (and with them every node) go first, while every service they reach, the
     // director included, is still there; then the services in the reverse of the order above.
     director_->shutdown();
+    for (auto hook = teardownHooks_.rbegin(); hook != teardownHooks_.rend(); ++hook) (*hook)();
+    teardownHooks_.clear();
     tearDown(director_);
     tearDown(sceneRegistry_);
     tearDown(javaBridge_);
@@ -90,6 +94,7 @@ Engine::~Engine() {
     tearDown(store_);
     tearDown(files_);
     tearDown(trace_);
+    tearDown(random_);
     setLogProgramName({});
     g_current = nullptr;
 }

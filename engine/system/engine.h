@@ -5,15 +5,18 @@
 //   engine::director().runWithScene(std::move(first));
 //   ...                                            // leaving the scope tears them down in reverse
 //
-// Order. Built: trace, files, store, audio, textures, events, actions, scheduler, scene graph
-// (what the nodes share: removed nodes, counters), capture, HTTP client, downloader, URL opener,
-// Java bridge, scene registry, director. Torn down in the reverse order, so the director's scenes
-// go first and their nodes still find the dispatcher, the action manager and the scheduler to
-// leave. The network services go after the director, not before it: a scene that leaves may still
+// Order. Built: random choices, trace, files, store, audio, textures, events, actions, scheduler,
+// scene graph (what the nodes share: removed nodes, counters), capture, HTTP client, downloader,
+// URL opener, Java bridge, scene registry, director. Torn down in the reverse order, so the
+// director's scenes go first and their nodes still find the dispatcher, the action manager and the
+// scheduler to leave; then the application's teardown hooks run (atTeardown), every service still
+// there. The network services go after the director, not before it: a scene that leaves may still
 // send a request, which must find its client. They go before the scheduler that their threads post
 // into, and before the trace, store and files that their completions reach: tearing one down stops
 // its thread and drops the answers still on their way, so none can arrive in a half torn down
-// engine. No service has a reset of its own: a test makes a fresh engine.
+// engine. No service has a reset of its own, and nothing the engine keeps outlives it (the random
+// choices and the nodes' counters included): a test makes a fresh engine, which starts as a new
+// process would.
 //
 // Reaching the services. Each service's free function (engine::director(), engine::store(), ...)
 // is declared beside its class and answers the engine that is alive through the service's slot
@@ -24,8 +27,10 @@
 // thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -37,6 +42,7 @@ class Downloader;
 class Files;
 class HttpClient;
 class JavaBridge;
+class Random;
 class KeyValueStore;
 class SceneGraph;
 class SceneRegistry;
@@ -65,6 +71,12 @@ public:
 
     const EngineSettings& settings() const { return settings_; }
 
+    // Runs `hook` as this engine goes, after its scenes and before any service: for the
+    // application's process-wide objects made under this engine, which reach its services and
+    // must not outlive them (the engine cannot name them: it knows no game header). The hook
+    // added last runs first.
+    void atTeardown(std::function<void()> hook) { teardownHooks_.push_back(std::move(hook)); }
+
     Trace& trace() { return *trace_; }
     Files& files() { return *files_; }
     KeyValueStore& store() { return *store_; }
@@ -84,7 +96,9 @@ public:
 
 private:
     EngineSettings settings_;
+    std::vector<std::function<void()>> teardownHooks_;
     // In the order they are built; members are destroyed in the reverse order of declaration.
+    std::unique_ptr<Random> random_;
     std::unique_ptr<Trace> trace_;
     std::unique_ptr<Files> files_;
     std::unique_ptr<KeyValueStore> store_;

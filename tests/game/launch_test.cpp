@@ -30,20 +30,12 @@ class LaunchTest : public gamefix::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        dropSingletons();
         for (const std::string& key : kRunKeys) engine::store().setBool(key, true);
         engine::trace().clear();
     }
     void TearDown() override {
         Application::install(nullptr);
-        dropSingletons();
         GameTest::TearDown();
-    }
-    static void dropSingletons() {
-        delete Promotion::s_instance;
-        Promotion::s_instance = nullptr;
-        delete Root::RootObject;
-        Root::RootObject = nullptr;
     }
     // The launch's sounds, keys, Java calls and scene steps in order, in a short form
     // ("store dDone=false", "java hideAd [1]", "enter MainMenu", ...).
@@ -173,10 +165,23 @@ TEST_F(LaunchTest, KeepsAViewThePlatformMade) {
 }
 
 TEST_F(LaunchTest, UsesAPromotionClientThatExistsAlready) {
-    auto* existing = new Promotion();
-    Promotion::s_instance = existing;
+    Promotion* existing = Promotion::get();
     ASSERT_TRUE(launch());
     EXPECT_EQ(Promotion::s_instance, existing);
+}
+
+// The promotion client and the ad bridge a launch made go with its engine: the next engine (a
+// relaunch, the next test) starts without them, as a new process would, and makes its own.
+TEST_F(LaunchTest, ThePromotionClientAndTheAdBridgeGoWithTheEngine) {
+    ASSERT_TRUE(launch());
+    ASSERT_NE(Promotion::s_instance, nullptr);
+    ASSERT_NE(Root::get(), nullptr);
+    Application::install(nullptr);
+    relaunch();
+    EXPECT_EQ(Promotion::s_instance, nullptr);
+    EXPECT_EQ(Root::RootObject, nullptr);
+    ASSERT_TRUE(launch());
+    EXPECT_NE(Promotion::s_instance, nullptr);
 }
 
 TEST_F(LaunchTest, BackgroundAndForegroundOnlyStopAndRestartTheLoop) {

@@ -250,8 +250,8 @@ TEST_F(LoadAdTest, MissingPicturesLeaveTheScreenBareAndTheAdOnTime) {
 // ---- the bridge object ----
 
 TEST_F(LoadAdTest, RootAsksTheActivityForTheDeviceIdOnFirstUse) {
-    delete Root::RootObject;
-    Root::RootObject = nullptr;
+    relaunch();  // the bridge the scene's set-up made goes with the engine
+    ASSERT_EQ(Root::RootObject, nullptr);
     engine::trace().clear();
     Root* root = Root::get();
     ASSERT_NE(root, nullptr);

@@ -104,7 +104,6 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         ASSERT_TRUE(server_.ok());
-        freshClient();
         Promotion::setServerAddress(server_.url("/"));
         Promotion::setMoreAppsAddress(server_.url("/more.xml"));
         engine::trace().clear();
@@ -113,12 +112,6 @@ protected:
         SceneTest::TearDown();
         Promotion::setServerAddress("");
         Promotion::setMoreAppsAddress("");
-    }
-    // A client as after a new start of the process.
-    static Promotion* freshClient() {
-        delete Promotion::s_instance;
-        Promotion::s_instance = new Promotion();
-        return Promotion::s_instance;
     }
     static void routes(httplib::Server& s, Feeds* feeds) {
         s.Get("/PromoApps/FullScreenAds.xml",
@@ -322,8 +315,7 @@ TEST_F(PromotionTest, FeedsThatStopBeforeTheDownloads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        relaunch();
-        freshClient();
+        relaunch();  // a new client too, as after a new start of the process
         Promotion::setServerAddress(c.server);
         feeds_.set(c.feed, "");
         Promotion::get()->callForLinks();
@@ -490,10 +482,12 @@ TEST_F(PromotionTest, ShuttingDownWithADownloadInFlight) {
     }
     ASSERT_EQ(events("download").size(), 2u);
     const auto start = std::chrono::steady_clock::now();
-    relaunch();
+    relaunch();  // the client goes with its engine; the relaunched game has a new one
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     frames(3);
-    EXPECT_EQ(promo->finishedDownloads(), 0);
+    // No answer of the old downloads reaches the new client, nor the old one, which is gone (the
+    // sanitizer build would see that).
+    EXPECT_EQ(Promotion::get()->finishedDownloads(), 0);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir() / "gameName0.jpg"));
 }
