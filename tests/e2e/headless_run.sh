@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The runner end to end: a script on the simulated clock gives the trace of DESIGN.md, the same
+# The runner end to end: a script on the simulated clock gives the trace of docs/headless.md, the same
 # script on the same fresh data gives the same trace twice, and bad command lines or scripts exit 2
 # with a message that names what is wrong.
 set -u
