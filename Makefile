@@ -45,7 +45,8 @@ deb:
 	cd build/deb && cpack -G DEB
 
 # Every test, in the sanitizer build (catches a use after free) and in a release build (shows an
-# address reused after free, which the sanitizer's allocator hides).
+# address reused after free, which the sanitizer's allocator hides); then the network tests under
+# ThreadSanitizer (the network code's threads), in a build of their own.
 test:
 	@scripts/install-deps test
 	cmake --preset debug >/dev/null
@@ -55,8 +56,16 @@ test:
 	cmake --preset release-tests >/dev/null
 	cmake --build --preset release-tests -j $(JOBS)
 	ctest --preset release-tests -j $(JOBS)
+	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory deb
 	tests/package/deb_test.sh build/deb/minimart_*.deb
+
+# The network tests alone under ThreadSanitizer (build/tsan).
+.PHONY: tsan
+tsan:
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS) --target net_tests
+	ctest --preset tsan -j $(JOBS)
 
 # A long monkey run in the release build: MONKEY_SEEDS (default 1 to 8) side by side, each with
 # MONKEY_INPUTS random inputs (default 100000); traces and replay files in build/monkey/. The

@@ -216,9 +216,9 @@ std::variant<Options, ParseError> parseOptions(int argc, const char* const* argv
 
 std::string usageText(const std::string& program) {
     constexpr std::size_t kHelpColumn = 30;
-    std::string head = "Usage: " + program + " [options]";
-    head.resize(std::max(head.size() + 1, kHelpColumn + 1), ' ');
-    std::string text = head + "with no options: the game in a window\n";
+    std::string usage = "Usage: " + program + " [options]";
+    usage.resize(std::max(usage.size() + 1, kHelpColumn + 1), ' ');
+    std::string text = usage + "with no options: the game in a window\n";
     for (const OptionRow& row : kOptions) {
         std::string head = "  " + std::string(row.name);
         if (row.name == "--help") head = "  -h, --help";
