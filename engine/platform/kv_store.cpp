@@ -27,6 +27,8 @@ constexpr const char* kSchema =
     " type TEXT NOT NULL CHECK (type IN ('bool', 'int', 'string')),"
     " value NOT NULL"
     ") WITHOUT ROWID";
+constexpr const char* kHasTable =
+    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'kv'";
 constexpr const char* kSelect = "SELECT type, value FROM kv WHERE key = ?1";
 constexpr const char* kUpsert =
     "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3)"
@@ -195,8 +197,9 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
     if (attach(temp, freshWhy) != OpenResult::Ok) {
         return giveUp("a fresh store cannot be made", freshWhy);
     }
-    // One transaction: the carried keys arrive together or not at all.
-    bool ok = rows.empty() || sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // One transaction: the table and the carried keys arrive together or not at all.
+    bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && schemaPending_) ok = createTable() == Step::Done;
     for (const auto& row : rows) {
         if (!ok) break;
         const Type type = row.type == "bool"  ? Type::Bool
@@ -206,11 +209,10 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
              Step::Done;
         reached("row");
     }
-    if (ok && !rows.empty())
-        ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok) ok = control("COMMIT") == Step::Done;
     if (!ok) {
         const std::string carryWhy = sqlite3_errmsg(db_);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        control("ROLLBACK");
         return giveUp("the " + std::to_string(rows.size()) +
                           " keys still readable cannot be carried into a fresh store",
                       carryWhy);
@@ -318,12 +320,18 @@ KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::st
 
     rc = sqlite3_exec(db_, kPragmas, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
+    // A store without its table (a new file) gets it with its first write, in that write's
+    // transaction: creating it here would cost a launch a commit of its own, one more wait for
+    // the disk, for a store that may never be written.
+    schemaPending_ = false;
+    if (path != ":memory:" && pragmaNumber(db_, kHasTable) != 1) {
+        schemaPending_ = true;
+        sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+        return OpenResult::Ok;
+    }
     rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    // A database with a table of that name but other columns is someone else's file: set it aside
-    // like a damaged one rather than writing into it.
-    rc = sqlite3_prepare_v2(db_, kSelect, -1, &select_, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, kUpsert, -1, &upsert_, nullptr);
+    rc = prepare();
     if (rc != SQLITE_OK) {
         why = sqlite3_errmsg(db_);
         return (rc & 0xff) == SQLITE_ERROR || isDamage(rc) ? OpenResult::NotAStore
@@ -331,6 +339,32 @@ KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::st
     }
     sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
     return OpenResult::Ok;
+}
+
+int KeyValueStore::prepare() {
+    // A database with a table of that name but other columns is someone else's file: set it aside
+    // like a damaged one rather than writing into it.
+    int rc = sqlite3_prepare_v2(db_, kSelect, -1, &select_, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, kUpsert, -1, &upsert_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(select_);
+        sqlite3_finalize(upsert_);
+        select_ = nullptr;
+        upsert_ = nullptr;
+    }
+    return rc;
+}
+
+KeyValueStore::Step KeyValueStore::createTable() {
+    // Another process may have made it meanwhile: then this is only the prepare.
+    int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = prepare();
+    if (rc == SQLITE_OK) {
+        schemaPending_ = false;
+        tableInTransaction_ = true;
+        return Step::Done;
+    }
+    return (rc & 0xff) == SQLITE_BUSY ? Step::Busy : Step::Failed;
 }
 
 void KeyValueStore::detach() {
@@ -341,6 +375,8 @@ void KeyValueStore::detach() {
     // close_v2 cannot fail for a busy connection: statements are finalised above.
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    schemaPending_ = false;
+    tableInTransaction_ = false;
 }
 
 void KeyValueStore::useMemory() {
@@ -358,7 +394,7 @@ const char* KeyValueStore::name() const {
 }
 
 bool KeyValueStore::find(const std::string& key, Type type) const {
-    if (select_ == nullptr) return false;
+    if (select_ == nullptr) return false;  // no store, or a new one not written yet
     sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     int rc = sqlite3_step(select_);
     if (rc == SQLITE_ROW) {
@@ -411,6 +447,18 @@ std::string KeyValueStore::getString(const std::string& key, const std::string& 
 
 KeyValueStore::Step KeyValueStore::step(const std::string& key, Type type, int32_t number,
                                         const std::string* text) {
+    if (schemaPending_) {
+        // The first write to a new store: the table and the row in one transaction.
+        if (sqlite3_get_autocommit(db_)) {
+            Step s = control("BEGIN IMMEDIATE");
+            if (s == Step::Done) s = createTable();
+            if (s == Step::Done) s = step(key, type, number, text);
+            if (s == Step::Done) s = control("COMMIT");
+            if (s != Step::Done && !sqlite3_get_autocommit(db_)) control("ROLLBACK");
+            return s;
+        }
+        if (const Step s = createTable(); s != Step::Done) return s;
+    }
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(upsert_, 2, typeName(static_cast<int>(type)), -1, SQLITE_STATIC);
     if (text != nullptr) {
@@ -428,8 +476,44 @@ KeyValueStore::Step KeyValueStore::step(const std::string& key, Type type, int32
 
 KeyValueStore::Step KeyValueStore::control(const char* sql) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db_) && tableInTransaction_) {
+        // The transaction that made the table has ended: kept if it committed, gone if not.
+        tableInTransaction_ = false;
+        if (pragmaNumber(db_, kHasTable) != 1) {
+            sqlite3_finalize(select_);
+            sqlite3_finalize(upsert_);
+            select_ = nullptr;
+            upsert_ = nullptr;
+            schemaPending_ = true;
+        }
+    }
     if (rc == SQLITE_OK) return Step::Done;
     return (rc & 0xff) == SQLITE_BUSY ? Step::Busy : Step::Failed;
+}
+
+bool KeyValueStore::holds(const Write& w) {
+    if (select_ == nullptr) return false;
+    // Without waiting: a file locked by another process is left to the write, which holds.
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_bind_text(select_, 1, w.key.data(), static_cast<int>(w.key.size()), SQLITE_TRANSIENT);
+    bool same = false;
+    if (sqlite3_step(select_) == SQLITE_ROW) {
+        const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
+        if (stored != nullptr && std::strcmp(stored, typeName(static_cast<int>(w.type))) == 0) {
+            if (w.type == Type::String) {
+                same =
+                    sqlite3_column_type(select_, 1) == SQLITE_TEXT &&
+                    static_cast<std::size_t>(sqlite3_column_bytes(select_, 1)) == w.text.size() &&
+                    std::memcmp(sqlite3_column_blob(select_, 1), w.text.data(), w.text.size()) == 0;
+            } else {
+                same = sqlite3_column_type(select_, 1) == SQLITE_INTEGER &&
+                       sqlite3_column_int64(select_, 1) == w.number;
+            }
+        }
+    }
+    finishRead();
+    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    return same;
 }
 
 void KeyValueStore::logNotStored(const std::string& key, const std::string& why) const {
@@ -468,13 +552,17 @@ void KeyValueStore::write(Write w) {
                                 " a value may have");
         return;
     }
-    if (upsert_ == nullptr) {
+    if (!writable()) {
         logNotStored(w.key, "the store could not be opened");
         return;
     }
     if (batchDepth_ > 0) {
         if (batchHeld_) {
             hold(std::move(w));
+            return;
+        }
+        if (batchFailure_.empty() && holds(w)) {
+            batch_.push_back(std::move(w));  // already stored: traced with the batch's commit
             return;
         }
         if (batchFailure_.empty()) {
@@ -502,6 +590,12 @@ void KeyValueStore::write(Write w) {
             return;
         }
     }
+    // A key set to the value the file already holds (a launch's resets, mostly) is stored: it
+    // is traced at once, without a commit and its waits for the disk.
+    if (holds(w)) {
+        engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+        return;
+    }
     sqlite3_busy_timeout(db_, 0);
     const Step result = step(w);
     sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
@@ -520,7 +614,7 @@ void KeyValueStore::inOneCommit(const std::function<void()>& writes) {
         batch_.clear();
         batchFailure_.clear();
         batchHeld_ = !waiting_.empty();  // behind writes already held: these wait too
-        if (!batchHeld_ && upsert_ != nullptr) {
+        if (!batchHeld_ && writable()) {
             sqlite3_busy_timeout(db_, 0);
             const Step begun = control("BEGIN IMMEDIATE");
             sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
@@ -533,7 +627,7 @@ void KeyValueStore::inOneCommit(const std::function<void()>& writes) {
     if (--batchDepth_ > 0) return;
     std::vector<Write> done;
     done.swap(batch_);
-    if (batchHeld_ || upsert_ == nullptr) return;
+    if (batchHeld_ || !writable()) return;
     Step committed = Step::Failed;
     if (batchFailure_.empty()) {
         sqlite3_busy_timeout(db_, 0);
@@ -558,7 +652,7 @@ void KeyValueStore::inOneCommit(const std::function<void()>& writes) {
 
 bool KeyValueStore::commitWaiting(int waitMs) {
     if (waiting_.empty()) return true;
-    if (upsert_ == nullptr || batchDepth_ > 0) return false;
+    if (!writable() || batchDepth_ > 0) return false;
     sqlite3_busy_timeout(db_, waitMs);
     Step result = control("BEGIN IMMEDIATE");
     for (const Write& w : waiting_) {

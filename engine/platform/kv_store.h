@@ -10,7 +10,9 @@
 // (getInt on a string), returns the caller's default. Every write is committed on its own before
 // the setter returns, so it survives the process being killed right after; only then is it traced
 // ("store" for the game's writes, "set" for outside ones). A write that is not committed is
-// logged (one line naming the store and the key) and not traced. Writes made inside inOneCommit()
+// logged (one line naming the store and the key) and not traced. A write of the value the file
+// holds already is traced at once, without a commit. A new store's file gets its table with its
+// first write, in that write's transaction. Writes made inside inOneCommit()
 // are committed together, with one sync of the disk, when it returns, and traced then.
 //
 // A game frame never waits for another process's lock: a write that meets one is held in memory
@@ -143,6 +145,15 @@ private:
     // True when `key` is stored with type `type`; the value is then column 1 until finishRead().
     bool find(const std::string& key, Type type) const;
     void finishRead() const;
+    // Prepares select_ and upsert_ (null both when it fails); SQLite's result.
+    int prepare();
+    // Makes the table of a new store, and its statements, in the transaction that is open.
+    Step createTable();
+    // True when upsert_ can be used, or will be once the table is made.
+    bool writable() const { return upsert_ != nullptr || schemaPending_; }
+    // True when the file holds `w`'s key with `w`'s type and value already (asked without
+    // waiting for another process's lock: false then).
+    bool holds(const Write& w);
     // The held write of `key`, or null.
     const Write* held(const std::string& key) const;
     // Commits (or holds, or logs) one write and traces it once committed.
@@ -174,6 +185,9 @@ private:
     bool batchHeld_ = false;  // it met a lock: its writes wait with the held ones
     std::string batchFailure_;
     std::uint64_t commits_ = 0;
+    // A new store's table is made with its first write: until then reads find nothing.
+    bool schemaPending_ = false;
+    bool tableInTransaction_ = false;  // the open transaction made it
 };
 
 // The key-value store of the engine that is alive.

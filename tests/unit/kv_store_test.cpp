@@ -502,6 +502,55 @@ TEST_F(KeyValueStoreTest, AWriteMeetingALockIsHeldAndCommittedOnceItGoes) {
     EXPECT_EQ(fileInt(file_, "k"), 4);
 }
 
+// The disk is waited for only by writes that change the file: a new store gets its table with its
+// first write, in that write's commit, and a key set to the value (and type) it holds is traced
+// without a commit, alone or in a batch. A new store locked at its first write still gets both.
+TEST_F(KeyValueStoreTest, OnlyWritesThatChangeTheFileCommit) {
+    ASSERT_TRUE(store_.open(file_));
+    EXPECT_EQ(store_.commits(), 0u);
+    EXPECT_EQ(fs::file_size(file_), 0u) << "a launch that writes nothing wrote the table";
+    expectMissing(store_, "name");
+    for (const auto& [key, value] : kValues) put(store_, key, value);
+    const std::uint64_t commits = store_.commits();
+    EXPECT_EQ(commits, kValues.size());
+    const std::string bytes = readBytes(file_);
+
+    engine::trace().clear();
+    for (const auto& [key, value] : kValues) put(store_, key, value);
+    store_.inOneCommit([&] {
+        store_.setBool("soundOn", true);
+        store_.setInt("zero", 0);
+    });
+    EXPECT_EQ(readBytes(file_), bytes) << "an unchanged write reached the file";
+    EXPECT_EQ(store_.commits(), commits + 1) << "only the batch's empty transaction";
+    EXPECT_EQ(storedEvents().size(), kValues.size() + 2);
+
+    // The same number with another type, and a batch whose second write restores the first
+    // key's value, each change the file.
+    store_.setInt("soundOn", 1);
+    store_.inOneCommit([&] {
+        store_.setInt("zero", 5);
+        store_.setInt("zero", 0);
+    });
+    EXPECT_EQ(store_.commits(), commits + 3);
+    store_.close();
+    ASSERT_TRUE(store_.open(file_));
+    expectStored(store_, "soundOn", 1);
+    expectStored(store_, "zero", 0);
+    store_.close();
+
+    const std::string fresh = (dir_ / "fresh.db").string();
+    ASSERT_TRUE(store_.open(fresh));
+    {
+        Locker lock(fresh);
+        store_.setInt("k", 7);
+        EXPECT_EQ(store_.waiting(), 1u);
+    }
+    store_.retryWaiting();
+    EXPECT_EQ(store_.waiting(), 0u);
+    EXPECT_EQ(fileInt(fresh, "k"), 7);
+}
+
 // A lock that outlasts the run: closing gives the held writes one bounded wait, then logs each
 // one with its key; a lock that goes within the wait loses nothing.
 TEST_F(KeyValueStoreTest, HeldWritesGetOneWaitAtTheEnd) {
@@ -589,23 +638,27 @@ TEST_F(KeyValueStoreTest, LockedAtOpenIsRetriedThenReportedOnce) {
 // (one transaction: a write at a time would take seconds of fsyncs).
 std::vector<std::pair<std::string, std::string>> fillStore(const std::string& file, int count,
                                                            size_t length = 150) {
-    {
-        KeyValueStore s;
-        EXPECT_TRUE(s.open(file));
-    }
     std::vector<std::pair<std::string, std::string>> rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO kv (key, type, value) VALUES (?1, 'string', ?2)", -1,
-                       &insert, nullptr);
     for (int i = 0; i < count; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "key%04d", i);
         rows.emplace_back(key, std::to_string(i) + ":" + std::string(length, 'a' + i % 26));
-        sqlite3_bind_text(insert, 1, rows.back().first.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, rows.back().second.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    {
+        // The store makes its table with its first write.
+        KeyValueStore s;
+        EXPECT_TRUE(s.open(file));
+        s.setString(rows.front().first, rows.front().second);
+    }
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv (key, type, value) VALUES (?1, 'string', ?2)",
+                       -1, &insert, nullptr);
+    for (const auto& row : rows) {
+        sqlite3_bind_text(insert, 1, row.first.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, row.second.c_str(), -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
         sqlite3_reset(insert);
     }
