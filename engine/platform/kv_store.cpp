@@ -504,7 +504,8 @@ bool KeyValueStore::holds(const Write& w) {
                 same =
                     sqlite3_column_type(select_, 1) == SQLITE_TEXT &&
                     static_cast<std::size_t>(sqlite3_column_bytes(select_, 1)) == w.text.size() &&
-                    std::memcmp(sqlite3_column_blob(select_, 1), w.text.data(), w.text.size()) == 0;
+                    (w.text.empty() || std::memcmp(sqlite3_column_blob(select_, 1), w.text.data(),
+                                                   w.text.size()) == 0);
             } else {
                 same = sqlite3_column_type(select_, 1) == SQLITE_INTEGER &&
                        sqlite3_column_int64(select_, 1) == w.number;
