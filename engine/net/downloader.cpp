@@ -139,17 +139,4 @@ void Downloader::download(DownloadTask task) {
     });
 }
 
-void Downloader::finish(std::uint64_t ticket, DownloadResult result,
-                        std::function<void(const DownloadResult&)> done) {
-    scheduler_.finishBackgroundWork(ticket, [result = std::move(result), done = std::move(done)] {
-        if (!result.ok) {
-            engine::log("download %s from %s: %s", result.path.c_str(), result.url.c_str(),
-                        result.error.c_str());
-        }
-        engine::trace().emit("download_done",
-                             {{"url", result.url}, {"file", result.path}, {"ok", result.ok}});
-        if (done) done(result);
-    });
-}
-
 }  // namespace engine

@@ -81,16 +81,4 @@ void HttpClient::send(HttpRequest request) {
     });
 }
 
-void HttpClient::answer(std::uint64_t ticket, HttpResponse response,
-                        std::function<void(HttpClient&, const HttpResponse&)> done) {
-    scheduler_.finishBackgroundWork(ticket, [this, response = std::move(response),
-                                             done = std::move(done)] {
-        if (!response.ok)
-            engine::log("http '%s': %s", response.url.c_str(), response.error.c_str());
-        engine::trace().emit(
-            "http_done", {{"url", response.url}, {"ok", response.ok}, {"status", response.status}});
-        if (done) done(*this, response);
-    });
-}
-
 }  // namespace engine
