@@ -1,5 +1,6 @@
 # Writes a header that holds a text file as a string constant, so that data the game cannot do
-# without is compiled in rather than read from a file the install could lose.
+# without is compiled in rather than read from a file the install could lose. CMakeLists.txt calls
+# it through minimart_embed_text().
 #
 #   cmake -DINPUT=shops/grocery.json -DOUTPUT=grocery.json.h -DNAMESPACE=shopdoc -DNAME=grocery
 #         -P embed_text.cmake

@@ -1,73 +1,19 @@
 #include "scenes/shopping/shop_table.h"
 
-#include <initializer_list>
-#include <stdexcept>
-
-#include <nlohmann/json.hpp>
-
-#include "engine/core/log.h"
+#include "common/json_table.h"
 #include "shops/crockery.json.h"
 #include "shops/fruitveg.json.h"
 #include "shops/grocery.json.h"
 
 using engine::Vec2;
-using nlohmann::json;
 
 namespace {
 
-// A problem of the document, said where it is ("items[3]: voice 5 is not one of the 3 voices").
-struct TableError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// A misspelt key would otherwise quietly leave its step out.
-void onlyKeys(const json& object, std::initializer_list<const char*> known,
-              const std::string& where) {
-    for (const auto& [name, value] : object.items()) {
-        bool ok = false;
-        for (const char* k : known) ok = ok || name == k;
-        if (!ok) throw TableError(where + "unknown key \"" + name + "\"");
-    }
-}
-
-const json& field(const json& object, const char* name, const std::string& where) {
-    const auto it = object.find(name);
-    if (it == object.end()) throw TableError(where + "no \"" + name + "\"");
-    return *it;
-}
-
-std::string text(const json& v, const std::string& what) {
-    if (!v.is_string()) throw TableError(what + " is not a string");
-    return v.get<std::string>();
-}
-
-// A duration: a number of seconds, not negative.
-engine::Seconds seconds(const json& v, const std::string& what) {
-    if (!v.is_number() || v.get<double>() < 0)
-        throw TableError(what + " is not a number of seconds");
-    return v.get<double>();
-}
-
-int whole(const json& v, const std::string& what) {
-    if (!v.is_number_integer()) throw TableError(what + " is not a whole number");
-    return v.get<int>();
-}
-
-bool flag(const json& v, const std::string& what) {
-    if (!v.is_boolean()) throw TableError(what + " is not true or false");
-    return v.get<bool>();
-}
-
-Vec2 point(const json& v, const std::string& what) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
-        throw TableError(what + " is not [x, y]");
-    }
-    return {v[0].get<float>(), v[1].get<float>()};
-}
+using namespace jsontable;
 
 ShoppingItem readItem(const json& e, const std::vector<std::string>& voices,
                       engine::Seconds secondPause, const std::string& where) {
-    if (!e.is_object()) throw TableError(where + "is not an object");
+    object(e, where + "the row");
     onlyKeys(e,
              {"start", "voice", "pauseFrame", "dropSound", "secondPause", "raise", "cover",
               "flipAfter", "handAfter", "cartAfter", "popupAfter"},
@@ -76,8 +22,8 @@ ShoppingItem readItem(const json& e, const std::vector<std::string>& voices,
     item.start = point(field(e, "start", where), where + "start");
     const int voice = whole(field(e, "voice", where), where + "voice");
     if (voice < 1 || voice > static_cast<int>(voices.size())) {
-        throw TableError(where + "voice " + std::to_string(voice) + " is not one of the " +
-                         std::to_string(voices.size()) + " voices");
+        throw Error(where + "voice " + std::to_string(voice) + " is not one of the " +
+                    std::to_string(voices.size()) + " voices");
     }
     item.voice = voices[voice - 1];
     item.pauseFrame = whole(field(e, "pauseFrame", where), where + "pauseFrame");
@@ -94,7 +40,7 @@ ShoppingItem readItem(const json& e, const std::vector<std::string>& voices,
 }
 
 ShoppingData readTable(const json& doc) {
-    if (!doc.is_object()) throw TableError("not a JSON object");
+    if (!doc.is_object()) throw Error("not a JSON object");
     onlyKeys(
         doc,
         {"scene", "layout", "startVoice", "voices", "home", "sound", "next", "hand", "nextScene",
@@ -115,8 +61,7 @@ ShoppingData readTable(const json& doc) {
     } else if (burst == "atCompletion") {
         d.lastDropBurst = LastDropBurst::atCompletion;
     } else {
-        throw TableError("lastDropBurst \"" + burst +
-                         "\" is neither withDropSound nor atCompletion");
+        throw Error("lastDropBurst \"" + burst + "\" is neither withDropSound nor atCompletion");
     }
     d.dropSoundAfter = seconds(field(doc, "dropSoundAfter", ""), "dropSoundAfter");
     d.secondPause = seconds(field(doc, "secondPause", ""), "secondPause");
@@ -125,19 +70,18 @@ ShoppingData readTable(const json& doc) {
     }
     if (doc.contains("zAtStart")) {
         const json& z = doc["zAtStart"];
-        if (!z.is_object()) throw TableError("zAtStart is not an object");
+        if (!z.is_object()) throw Error("zAtStart is not an object");
         for (const auto& [name, value] : z.items()) {
             d.zAtStart[name] = whole(value, "zAtStart/" + name);
         }
     }
     std::vector<std::string> voices;
-    const json& v = field(doc, "voices", "");
-    if (!v.is_array()) throw TableError("voices is not a list");
+    const json& v = list(field(doc, "voices", ""), "voices");
     for (std::size_t i = 0; i < v.size(); ++i) {
         voices.push_back(text(v[i], "voices[" + std::to_string(i) + "]"));
     }
     const json& items = field(doc, "items", "");
-    if (!items.is_array() || items.empty()) throw TableError("items is not a list of items");
+    if (!items.is_array() || items.empty()) throw Error("items is not a list of items");
     for (std::size_t i = 0; i < items.size(); ++i) {
         // Numbered as the game numbers items, from 1.
         d.items.push_back(
@@ -146,8 +90,8 @@ ShoppingData readTable(const json& doc) {
     // The last item's chain ends in completion: steps before a next turn would never run.
     const ShoppingItem& last = d.items.back();
     if (last.flipAfter || last.handAfter || last.cartAfter || last.popupAfter) {
-        throw TableError("item " + std::to_string(d.items.size()) +
-                         ": the last item has steps before a next turn, which it does not have");
+        throw Error("item " + std::to_string(d.items.size()) +
+                    ": the last item has steps before a next turn, which it does not have");
     }
     return d;
 }
@@ -155,17 +99,7 @@ ShoppingData readTable(const json& doc) {
 }  // namespace
 
 ShoppingData parseShopTable(std::string_view text, std::string_view shop) {
-    const json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        engine::log("shop %.*s: the table is not JSON", static_cast<int>(shop.size()), shop.data());
-        return {};
-    }
-    try {
-        return readTable(doc);
-    } catch (const TableError& e) {
-        engine::log("shop %.*s: %s", static_cast<int>(shop.size()), shop.data(), e.what());
-        return {};
-    }
+    return jsontable::parse<ShoppingData>(text, "shop " + std::string(shop), readTable);
 }
 
 const ShoppingData& groceryTable() {
