@@ -1,30 +1,39 @@
 #!/usr/bin/env python3
-"""Writes the layout of the cake decorating activity (format: docs/layout.md).
+"""Writes the layout of the cake decorating activity (format: docs/layout.md), and what the scene
+needs of it for tools/check-content.
 
-    python3 art/layouts/cake_layouts.py     # rewrites the file below; commit it with this script
+    python3 art/layouts/cake_layouts.py          # rewrites the files below; commit them with it
+    python3 art/layouts/cake_layouts.py --check  # exit 1, naming them, if any is not what it would
+                                                 # write (the cake's table changed without it)
 
   assets/scenes/cakeMakingLevel3.csb   the kitchen, the cake on its stand, the girl and the teddy,
                                        the three category buttons and the sliding grid
+  tools/needs/cake.json
 
-What the game relies on:
+The categories (their buttons, folders, targets, bursts and sounds, the rim places of the
+toppings), the grid's pages, cells and places and the buttons the game puts up in code are read
+from the table the game is built with, scenes/cake/cake.json (docs/content.md); what only the
+pictures need (where the category buttons, the girl and the teddy stand, the grid's own parts) is
+below. What the game relies on:
   - The root is the screen (the game adds it at (0, 0) unscaled): 960 x 640, origin bottom-left.
-  - "item0", "item1", "item2", the category buttons (cakes, icings, toppings), are direct children of
-    the root; the game tests their boxes in the root's space.
+  - The category buttons (the table's "item0", "item1", "item2": cakes, icings, toppings) are
+    direct children of the root; the game tests their boxes in the root's space.
   - The decoration targets are sprites in the group "cake" (placed at the origin, so their world
     position is their position), each anchored in its middle:
         cakeUpperPart  the cake on the stand; shows cakeMaking/1/1.png at the start
         cream          the icing; hidden at the start (the game shows it when one is chosen)
         decor2         the big topping in the middle of the top; hidden at the start
-        decor3..decor8 six small toppings round the rim, visible from the start and showing
-                       cakeMaking/blank.png (nothing) until the game gives them cakeMaking/3/1..6.png
+        decor3..decor8 six small toppings round the rim (the toppings' "rim"), visible from the
+                       start and showing cakeMaking/blank.png (nothing) until the game gives them
+                       cakeMaking/3/1..6.png
     Each category's pictures share one size and are drawn for their target's place
     (art/images/scenes/cakeMaking/cake_geometry.py), so any picture sits right on the cake.
   - "itemBoard", a direct child of the root, is the board on the right wall that the category
     buttons sit on; the game hides it with them while it takes the cake's picture.
-  - "grid" (a plain node, 94 x 340, anchor (0.5, 0.4)) starts at (-118, 364), out of sight, like the
-    place the game slides it back to; shown at (118, 364). Its children: the panel, "gridbtn0" (page
-    forward, an arrow down, below the fourth cell) and "gridbtn1" (page back, an arrow up, above the
-    first cell); the game adds the thumbnails at the cells (47, 297), (47, 222), (47, 145), (47, 69).
+  - "grid" (a plain node, 94 x 340, anchor (0.5, 0.4)) starts at the table's gridHidden, out of
+    sight, like the place the game slides it back to; shown at gridShown. Its children: the panel,
+    "gridbtn0" (page forward, an arrow down, below the last cell) and "gridbtn1" (page back, an
+    arrow up, above the first cell); the game adds the thumbnails at the table's cells.
   - Timeline (30 fps):
         charactersIn [0, 30]    the girl walks in from the left, the teddy pops up on the worktop
         btnsIn       [31, 60]   the three category buttons pop up one after another (scale 0 before)
@@ -36,9 +45,11 @@ What the game relies on:
     every track each frame, and must not undo the snapshot's hiding of the buttons.
 
 The script checks its own output (ranges, keyed nodes, poses, controls apart and out of reach) and
-stops with a message if a change breaks one of those. Running it again gives the same bytes.
+stops with a message if a change breaks one of those. The output is a pure function of this script
+and the table: running it again gives the same bytes.
 """
 
+import json
 import math
 import os
 import struct
@@ -53,7 +64,12 @@ import layoutdoc  # noqa: E402
 from layoutdoc import key, sprite, track  # noqa: E402
 from preview_layout import value_at  # noqa: E402
 
-FILE = "cakeMakingLevel3.csb"
+TABLE_FILE = os.path.join(ROOT, "scenes", "cake", "cake.json")
+NEEDS = os.path.join(ROOT, "tools", "needs", "cake.json")
+with open(TABLE_FILE, encoding="utf-8") as f:
+    TABLE = json.load(f)
+
+FILE = TABLE["layout"]
 FPS = 30
 W, H = 960, 640
 
@@ -61,22 +77,26 @@ CHARACTERS_IN = (0, 30)
 BTNS_IN = (31, 60)
 BTNS_BLINK = (61, 106)
 
-ITEMS = [(875, 505), (875, 380), (875, 255)]  # item0 cakes, item1 icings, item2 toppings
+CATEGORIES = TABLE["categories"]
+BUTTONS = [c["button"] for c in CATEGORIES]
+ITEMS = [(875, 505), (875, 380), (875, 255)]  # the category buttons' places: cakes, icings, toppings
 ITEM_BOARD_AT = (875, 388)  # the board behind them, its middle
 GIRL_FROM, GIRL_AT = (-90, 24), (240, 24)
 GIRL_ARRIVES = 24
 BEAR_AT = (725, 266)
 
 GRID_SIZE, GRID_ANCHOR = (94, 340), (0.5, 0.4)
-GRID_SHOWN, GRID_HIDDEN = (118, 364), (-118, 364)
-CELLS = [(47, 297), (47, 222), (47, 145), (47, 69)]
+GRID_SHOWN, GRID_HIDDEN = tuple(TABLE["gridShown"]), tuple(TABLE["gridHidden"])
+CELLS = [tuple(c) for c in TABLE["cells"]]
+OPTIONS = TABLE["pages"] * len(CELLS)  # pictures in each category
 THUMB = 68
 PAGE_FORWARD_AT, PAGE_BACK_AT = (47, 2), (47, 368)
 PANEL_AT = (47, 186)
 
 # Controls the game places in code: (centre, picture), and the largest a category button grows.
-CODE_BUTTONS = {"next": ((870, 65), "misc/next.png"), "home": ((65, 45), "misc/home.png"),
-                "sound": ((785, 65), "misc/soundOn.png"), "capture": ((65, 110), "misc/capture.png")}
+CODE_BUTTONS = {name: (tuple(TABLE[name]), "misc/%s.png" % picture)
+                for name, picture in (("next", "next"), ("home", "home"), ("sound", "soundOn"),
+                                      ("capture", "capture"))}
 BLINK_SCALE = 1.12
 
 
@@ -97,13 +117,14 @@ def cubic_out(t):
 # ---- nodes ----
 
 def targets():
+    body, cream, topping = CATEGORIES
     kids = [sprite("stand", "cakeMaking/stand.png", geo.STAND_AT, z=0),
-            sprite("cakeUpperPart", "cakeMaking/1/1.png", geo.BODY_AT, z=1),
-            sprite("cream", "cakeMaking/2/1.png", geo.CREAM_AT, z=2, visible=False)]
+            sprite(body["target"], body["folder"] + "1.png", geo.BODY_AT, z=1),
+            sprite(cream["target"], cream["folder"] + "1.png", geo.CREAM_AT, z=2, visible=False)]
     for name, (angle, scale) in geo.RING.items():
         behind = math.sin(math.radians(angle)) > 0.1
         kids.append(sprite(name, "cakeMaking/blank.png", ring_at(angle, scale), scale=scale, z=3 if behind else 5))
-    kids.append(sprite("decor2", "cakeMaking/3/1.png", geo.DECOR2_AT, z=4, visible=False))
+    kids.append(sprite(topping["target"], topping["folder"] + "1.png", geo.DECOR2_AT, z=4, visible=False))
     return kids
 
 
@@ -124,7 +145,7 @@ def children():
             {"name": "cake", "position": [0, 0], "z": 2, "children": targets()},
             sprite("girl", "shopping/girl.png", GIRL_FROM, anchor=[0.5, 0], z=3)]
     for c, at in enumerate(ITEMS):
-        kids.append(sprite("item%d" % c, "cakeMaking/item%d.png" % c, at, scale=0, z=3))
+        kids.append(sprite(BUTTONS[c], "cakeMaking/item%d.png" % c, at, scale=0, z=3))
     kids.append(grid)
     return kids
 
@@ -144,13 +165,13 @@ def girl_track():
 def tracks():
     t = [girl_track(),
          track("bear", "scale", [key(8, 0, "cubicOut"), key(20, 1.15, "cubicInOut"), key(CHARACTERS_IN[1], 1)])]
-    for c in range(3):
+    for c, name in enumerate(BUTTONS):
         a = BTNS_IN[0] + 6 * c
         b = BTNS_BLINK[0] + 15 * c
-        t.append(track("item%d" % c, "scale", [
+        t.append(track(name, "scale", [
             key(a, 0, "cubicOut"), key(a + 10, 1.15, "cubicInOut"), key(a + 16, 1, "step"),
             key(b, 1, "cubicInOut"), key(b + 7, BLINK_SCALE, "cubicInOut"), key(b + 14, 1)]))
-        t.append(track("item%d" % c, "rotation", [
+        t.append(track(name, "rotation", [
             key(b, 0, "cubicInOut"), key(b + 4, -7, "cubicInOut"), key(b + 9, 7, "cubicInOut"), key(b + 14, 0)]))
     return t
 
@@ -196,7 +217,7 @@ def verify(doc):
         fail("an animation runs past the timeline's %d frames" % tl["frames"])
 
     # Only what the animations are about is keyed, and never visibility.
-    allowed = {("girl", "position"), ("bear", "scale")} | {("item%d" % c, p) for c in range(3)
+    allowed = {("girl", "position"), ("bear", "scale")} | {(b, p) for b in BUTTONS
                                                           for p in ("scale", "rotation")}
     for tr in tl["tracks"]:
         if (tr["node"], tr["property"]) not in allowed:
@@ -214,8 +235,7 @@ def verify(doc):
         fail("the girl is not in her place when charactersIn ends")
     if at("bear", "scale", 0, 1) != 0 or at("bear", "scale", CHARACTERS_IN[1], 0) != 1:
         fail("the teddy must pop from nothing to full size in charactersIn")
-    for c in range(3):
-        name = "item%d" % c
+    for name in BUTTONS:
         if at(name, "scale", 0, 1) != 0 or at(name, "scale", BTNS_IN[0], 1) != 0:
             fail("%s must be of no size until btnsIn" % name)
         for f in (BTNS_IN[1], BTNS_BLINK[0], BTNS_BLINK[1]):
@@ -223,11 +243,12 @@ def verify(doc):
                 fail("%s is not at rest at frame %d" % (name, f))
 
     # Targets: anchored in the middle, pictures of their category's size, toppings on the icing.
-    for name, image, size in (("cakeUpperPart", "1", geo.BODY_SIZE), ("cream", "2", geo.CREAM_SIZE),
-                              ("decor2", "3", (geo.TOPPING_SIZE,) * 2)):
-        for n in range(1, 13):
-            if tuple(png_size("scenes/cakeMaking/%s/%d.png" % (image, n))) != tuple(size):
-                fail("cakeMaking/%s/%d.png is not %s" % (image, n, size))
+    for category, size in zip(CATEGORIES, (geo.BODY_SIZE, geo.CREAM_SIZE, (geo.TOPPING_SIZE,) * 2)):
+        name = category["target"]
+        for n in range(1, OPTIONS + 1):
+            picture = "%s%d.png" % (category["folder"], n)
+            if tuple(png_size("scenes/" + picture)) != tuple(size):
+                fail("%s is not %s" % (picture, size))
         if nodes[name][0].get("anchor", [0.5, 0.5]) != [0.5, 0.5]:
             fail("%s must be anchored in its middle" % name)
     for name, (angle, scale) in geo.RING.items():
@@ -254,7 +275,7 @@ def verify(doc):
     controls = {name: box(c, png_size(p)) for name, (c, p) in CODE_BUTTONS.items()}
     item_size = png_size("scenes/cakeMaking/item0.png")
     for c, centre in enumerate(ITEMS):
-        controls["item%d" % c] = box(centre, item_size, BLINK_SCALE)
+        controls[BUTTONS[c]] = box(centre, item_size, BLINK_SCALE)
     page = png_size("scenes/cakeMaking/pageUp.png")
     controls["gridbtn0"] = grid_box(GRID_SHOWN, PAGE_FORWARD_AT, page)
     controls["gridbtn1"] = grid_box(GRID_SHOWN, PAGE_BACK_AT, page)
@@ -265,9 +286,9 @@ def verify(doc):
         for b in names[i + 1:]:
             if {a, b} == {"home", "capture"}:
                 continue  # both placed by the game at its own positions
-            if a.startswith("item") and b.startswith("item"):
-                pa = box(ITEMS[int(a[4])], item_size)  # only one swells at a time
-                if overlap(pa, controls[b]) and overlap(controls[a], box(ITEMS[int(b[4])], item_size)):
+            if a in BUTTONS and b in BUTTONS:
+                pa = box(ITEMS[BUTTONS.index(a)], item_size)  # only one swells at a time
+                if overlap(pa, controls[b]) and overlap(controls[a], box(ITEMS[BUTTONS.index(b)], item_size)):
                     fail("%s and %s overlap" % (a, b))
                 continue
             if overlap(controls[a], controls[b]):
@@ -282,5 +303,97 @@ def verify(doc):
                 fail("part of the grid can be seen or touched at %s" % (grid_at,))
 
 
+# ---- the table, against what the pictures are drawn for ----
+
+def check_table():
+    if len(CATEGORIES) != len(ITEMS):
+        fail("the table has %d categories; the layout has places for %d buttons" % (len(CATEGORIES), len(ITEMS)))
+    rims = [c.get("rim", []) for c in CATEGORIES]
+    if rims != [[], [], list(geo.RING)]:
+        fail("only the toppings fill the rim, and its places are %s (cake_geometry.py)" % ", ".join(geo.RING))
+
+
+# ---- what the scene needs of its layout (tools/needs/cake.json, read by check-content) ----
+
+# Pictures and effects the scene names in code, beside those of the table.
+SHARED_PICTURES = ["black.png", "next.png", "home.png", "capture.png", "soundOn.png", "soundOff.png",
+                   "cakeMaking/blank.png"]
+
+
+def rounded(value):
+    """Floats to 3 places (kept floats), as the needs file has always been written."""
+    if isinstance(value, float):
+        return round(value, 3)
+    if isinstance(value, (list, tuple)):
+        return [rounded(v) for v in value]
+    if isinstance(value, dict):
+        return {k: rounded(v) for k, v in value.items()}
+    return value
+
+
+def needs(doc):
+    nodes = {}
+
+    def walk(n):
+        nodes[n["name"]] = n
+        for c in n.get("children", []):
+            walk(c)
+    walk(doc["root"])
+    animations = [a["name"] for a in doc["timeline"]["animations"]]
+    grid_buttons = ["grid/gridbtn0", "grid/gridbtn1"]
+    targets = [c["target"] for c in CATEGORIES] + [p for c in CATEGORIES for p in c.get("rim", [])]
+    visible = {name: nodes[name].get("visible", True) for name in targets + BUTTONS}
+    visible.update({path: nodes[path.split("/")[-1]].get("visible", True) for path in grid_buttons})
+    pairs = [[BUTTONS[i], BUTTONS[i + 1]] for i in range(len(BUTTONS) - 1)]
+    pairs += [[BUTTONS[i], BUTTONS[j]] for i in range(len(BUTTONS)) for j in range(i + 2, len(BUTTONS))]
+    poses = [{"frame": 0, "node": "grid", "position": list(GRID_HIDDEN)}]
+    poses += [{"frame": 0, "node": b, "scale": 0, "visible": True} for b in BUTTONS]
+    for frame in BTNS_BLINK:
+        poses += [{"frame": frame, "node": b, "position": list(at), "scale": 1, "rotation": 0, "visible": True}
+                  for b, at in zip(BUTTONS, ITEMS)]
+    poses += [{"frame": 0, "node": name, "position": nodes[name]["position"], "anchor": [0.5, 0.5],
+               "scale": nodes[name].get("scale", 1)} for name in targets]
+    layout = {"file": FILE, "children": BUTTONS + ["grid"], "nodes": targets + grid_buttons,
+              "animations": animations, "root": {"atOrigin": True, "unscaled": True, "size": [W, H]},
+              "visibleAtStart": visible,
+              "outOfReach": {"nodes": grid_buttons, "at": ["start"] + animations},
+              "apart": pairs + [grid_buttons], "poses": poses}
+
+    effects = []
+    for e in [TABLE["endSparkle"], TABLE["flightTrail"], TABLE["idleTrail"]] + CATEGORIES:
+        name = e.get("file") or e["burst"]
+        if name not in effects:
+            effects.append(name)
+    sounds = [TABLE["tapSound"], TABLE["cameraSound"], TABLE["saveSound"]] + [c["sound"] for c in CATEGORIES]
+    sounds += [TABLE["startVoice"]] + TABLE["choiceVoices"]
+    pictures = []
+    for c in CATEGORIES:
+        pictures += ["%s%d.png" % (c["folder"], n) for n in range(1, OPTIONS + 1)]
+        pictures += ["%sSmall/%d.png" % (c["folder"], n) for n in range(1, OPTIONS + 1)]
+
+    def grid_at(local):
+        return layoutdoc.clean([GRID_SHOWN[0] - GRID_ANCHOR[0] * GRID_SIZE[0] + local[0],
+                                GRID_SHOWN[1] - GRID_ANCHOR[1] * GRID_SIZE[1] + local[1]], 3)
+    first = CATEGORIES[0]["folder"] + "Small/%d.png"
+    controls = {"scene": TABLE["scene"], "dialog": True,
+                "layouts": [{"layout": FILE, "at": animations[-1], "nodes": BUTTONS}],
+                "pictures": [{"name": "home", "image": "home.png", "position": TABLE["home"]},
+                             {"name": "capture", "image": "capture.png", "position": TABLE["capture"]},
+                             {"name": "soundButton", "image": "soundOn.png", "position": TABLE["sound"]},
+                             {"name": "next", "image": "next.png", "position": TABLE["next"]},
+                             {"name": "gridbtn0 (grid shown)", "image": "cakeMaking/pageDown.png",
+                              "position": grid_at(PAGE_FORWARD_AT)},
+                             {"name": "gridbtn1 (grid shown)", "image": "cakeMaking/pageUp.png",
+                              "position": grid_at(PAGE_BACK_AT)}] +
+                [{"name": "cell %d (grid shown)" % k, "image": first % (k + 1), "position": grid_at(cell)}
+                 for k, cell in enumerate(CELLS)]}
+    return {"layouts": [layout], "files": SHARED_PICTURES + effects + sounds + pictures, "controls": controls}
+
+
 if __name__ == "__main__":
-    layoutdoc.write(os.path.join("scenes", FILE), document(), places=3)
+    check_table()
+    doc = document()
+    out = layoutdoc.Outputs("cake_layouts.py", "scenes/cake/cake.json")
+    out.layout(os.path.join("scenes", FILE), doc, places=3)
+    out.add(NEEDS, json.dumps(rounded(needs(doc)), indent=2) + "\n")
+    out.finish(sys.argv[1:])

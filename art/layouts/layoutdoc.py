@@ -6,6 +6,7 @@ anything that fits in 100 columns on one line. The format itself is docs/layout.
 
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -63,3 +64,44 @@ def write(rel, doc, places=3):
     with open(path, "w", encoding="utf-8") as f:
         f.write(dumps(clean(doc, places)) + "\n")
     print("layout: " + os.path.relpath(path, ROOT))
+
+
+class Outputs:
+    """The files a generator writes, collected and then written, or with --check compared with
+    what is there: a table changed without running its generator leaves them stale, and the
+    content tests run the check."""
+
+    def __init__(self, tool, sources):
+        self.tool, self.sources, self.files = tool, sources, []
+
+    def layout(self, rel, doc, places=3):
+        """A layout document, assets/`rel`, as write() writes it."""
+        self.add(os.path.join(ASSETS, rel), dumps(clean(doc, places)) + "\n")
+
+    def add(self, path, text):
+        self.files.append((path, text))
+
+    def finish(self, argv):
+        """Writes the files, or with ["--check"] exits 1 naming those that differ."""
+        if argv not in ([], ["--check"]):
+            print("usage: %s [--check]" % self.tool, file=sys.stderr)
+            sys.exit(2)
+        stale = []
+        for path, text in self.files:
+            rel = os.path.relpath(path, ROOT)
+            if argv:
+                try:
+                    with open(path, encoding="utf-8") as f:
+                        same = f.read() == text
+                except OSError:
+                    same = False
+                if not same:
+                    stale.append(rel)
+                continue
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            print("wrote " + rel)
+        if stale:
+            sys.exit("%s: not what %s give (run art/layouts/%s): %s" %
+                     (os.path.splitext(self.tool)[0], self.sources, self.tool, ", ".join(stale)))

@@ -61,7 +61,6 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 sys.path.insert(0, HERE)
 from preview_layout import value_at  # noqa: E402  (the same reading of keys as the previews)
 import layoutdoc  # noqa: E402
@@ -172,12 +171,11 @@ def read_shop(name):
 
 # ---- writing ----
 
-OUTPUTS = []  # (path, text) of every file, written or checked at the end
+OUTPUTS = layoutdoc.Outputs("shopping_layouts.py", "the shop tables")  # written or checked at the end
 
 
 def write(name, doc):
-    text = layoutdoc.dumps(layoutdoc.clean(doc, 3)) + "\n"  # as layoutdoc.write writes it
-    OUTPUTS.append((os.path.join(ASSETS, "scenes", name), text))
+    OUTPUTS.layout(os.path.join("scenes", name), doc)
 
 
 def fail(scene, what):
@@ -594,39 +592,14 @@ def packed(value, indent=0):
 
 
 def write_needs(name, doc):
-    OUTPUTS.append((os.path.join(NEEDS, name + ".json"), packed(layoutdoc.clean(doc, 3)) + "\n"))
-
-
-def finish(check):
-    stale = []
-    for path, text in OUTPUTS:
-        rel = os.path.relpath(path, layoutdoc.ROOT)
-        if check:
-            try:
-                with open(path, encoding="utf-8") as f:
-                    same = f.read() == text
-            except OSError:
-                same = False
-            if not same:
-                stale.append(rel)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        print("wrote " + rel)
-    if stale:
-        sys.exit("shopping_layouts: not what the shop tables give (run art/layouts/shopping_layouts.py): " +
-                 ", ".join(stale))
+    OUTPUTS.add(os.path.join(NEEDS, name + ".json"), packed(layoutdoc.clean(doc, 3)) + "\n")
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] not in ([], ["--check"]):
-        print("usage: shopping_layouts.py [--check]", file=sys.stderr)
-        sys.exit(2)
     for name in SCENES:
         shop = Shop(name, read_shop(name))
         doc = shop.document()
         write(shop.t["file"], doc)
         write_needs(name, needs(shop, doc))
     write("rateUs.csb", rate_us())
-    finish(sys.argv[1:] == ["--check"])
+    OUTPUTS.finish(sys.argv[1:])

@@ -10,11 +10,10 @@
 #include "engine/render/texture.h"
 #include "engine/system/engine.h"
 #include "scenes/cake/cake_making.h"
-#include "scenes/cake/cake_tables.h"
+#include "scenes/cake/cake_table.h"
 #include "scenes/cake/picture_taken.h"
 
 using namespace engine;
-using namespace cake;
 
 void GamePlaySceneCakeMaking::updateTexture(int category, const std::string& path, Node* target,
                                             Vec2 touchPoint) {
@@ -29,17 +28,17 @@ void GamePlaySceneCakeMaking::updateTexture(int category, const std::string& pat
     flying->setScale(0.5f);
     Sprite* copy = addChild(std::move(flying), 5);
 
-    if (trailB_) {
+    if (flightTrail_) {
         // Placed before the restart, so that the burst starts where the finger is.
-        trailB_->placeAt(touchPoint);
-        trailB_->resetSystem();
-        ParticleSystem* trail = trailB_;
-        trail->run(
-            sequence(moveTo(kFlight, goal), call([trail] { trail->stopSystem(); }), delay(0.1)));
+        flightTrail_->placeAt(touchPoint);
+        flightTrail_->resetSystem();
+        ParticleSystem* trail = flightTrail_;
+        trail->run(sequence(moveTo(table_.flight, goal), call([trail] { trail->stopSystem(); }),
+                            delay(0.1)));
     }
     // The category travels with the flight: a category opened meanwhile changes nothing here.
     copy->run(sequence(
-        easeCubicInOut(moveTo(kFlight, goal)),
+        easeCubicInOut(moveTo(table_.flight, goal)),
         call([this, category, path, copy, target] { land(category, path, copy, target); })));
 }
 
@@ -51,14 +50,13 @@ void GamePlaySceneCakeMaking::land(int category, const std::string& path, Node* 
     run(sequence(delay(2.0), call([this] {
                      if (endSparkle_) endSparkle_->resetSystem();
                  })));
-    if (category == kToppingCategory) {
-        for (std::size_t i = 0; i < kRimPlaces.size(); ++i) {
-            auto* place = dynamic_cast<Sprite*>(root_ ? root_->findByName(kRimPlaces[i]) : nullptr);
-            if (place) place->setImage(pictureOf(folders_[category], static_cast<int>(i) + 1));
-        }
+    const std::vector<std::string>& rim = table_.categories[category].rim;
+    for (std::size_t i = 0; i < rim.size(); ++i) {
+        auto* place = dynamic_cast<Sprite*>(root_ ? root_->findByName(rim[i]) : nullptr);
+        if (place) place->setImage(table_.picture(category, static_cast<int>(i) + 1));
     }
     if (bursts_[category]) bursts_[category]->resetSystem();
-    ads_.playEffect(kCategories[category].sound, false);
+    ads_.playEffect(table_.categories[category].sound, false);
 }
 
 void GamePlaySceneCakeMaking::showControls(bool shown) {
@@ -83,15 +81,15 @@ void GamePlaySceneCakeMaking::takeSnapshot() {
     if (capturing_) return;
     capturing_ = true;
     // The last picture's flash and shrinking copy are over the kitchen still: not in this one.
-    clearPictureTaken(*this);
+    cake::clearPictureTaken(*this);
     ads_.disableSceneTouch();
-    ads_.playEffect("sounds/camera.mp3", false);
+    ads_.playEffect(table_.cameraSound, false);
     showControls(false);
     setScale(1);
     engine::textures().removeAll();
     // The completion comes at a later frame; the layer may be gone by then.
-    engine::capture().request(kSnapshot, [this, alive = std::weak_ptr<bool>(alive_)](
-                                             bool ok, const std::string& fullPath) {
+    engine::capture().request(table_.snapshot, [this, alive = std::weak_ptr<bool>(alive_)](
+                                                   bool ok, const std::string& fullPath) {
         if (alive.lock()) onScreenShot(ok, fullPath);
     });
 }
@@ -103,9 +101,9 @@ void GamePlaySceneCakeMaking::onScreenShot(bool succeeded, const std::string& pa
     if (!leaving_) ads_.enableSceneTouch();
     showControls(true);
     if (succeeded && !leaving_) {
-        ads_.playEffect("sounds/save.mp3", false);
+        ads_.playEffect(table_.saveSound, false);
         // Seen as well as heard: a child, or a machine without sound, sees that it worked.
-        showPictureTaken(*this, path, capture_);
+        cake::showPictureTaken(*this, path, capture_);
     }
     // In a browser the picture is also offered to the parent to keep (a download).
     if (succeeded) engine::offerDownload(path, "minimart-cake.png");

@@ -20,28 +20,13 @@
 #include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
 #include "promotion/root.h"
-#include "scenes/cake/cake_tables.h"
+#include "scenes/cake/cake_table.h"
 
 using namespace engine;
-using namespace cake;
 
-namespace {
-
-constexpr const char* kLayout = "cakeMakingLevel3.csb";
-constexpr const char* kTap = "sounds/selection.mp3";
-constexpr const char* kDecorations[] = {"cakeUpperPart", "cream",  "decor2", "decor3", "decor4",
-                                        "decor5",        "decor6", "decor7", "decor8"};
-
-std::string choiceVoice(int r) {
-    return "sounds/speaking-sound/randomly-apply-on-cake-decoration (" + std::to_string(r) +
-           ").mp3";
-}
-
-}  // namespace
-
-std::unique_ptr<Scene> GamePlaySceneCakeMaking::createScene() {
+std::unique_ptr<Scene> GamePlaySceneCakeMaking::createSceneWith(const CakeTable& table) {
     auto scene = std::make_unique<Scene>(WithPhysics::yes);
-    auto layer = std::make_unique<GamePlaySceneCakeMaking>(scene->physicsWorld());
+    auto layer = std::make_unique<GamePlaySceneCakeMaking>(scene->physicsWorld(), table);
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));
     return scene;
@@ -66,20 +51,22 @@ bool GamePlaySceneCakeMaking::init() {
     black->placeAt({0, 640});
     addChild(std::move(black), 20);
 
-    categoryEnabled_ = {false, false, false};
+    categoryCount_ = static_cast<int>(table_.categories.size());
+    pageCount_ = table_.pages;
+    cellCount_ = static_cast<int>(table_.cells.size());
+    categoryEnabled_.assign(categoryCount_, false);
     currentPage_ = 0;
     currentCategory_ = 0;
     cellsActive_ = false;
 
-    root_ = addChild(loadLayout(kLayout), 0);
-    timeline_ = scenesetup::runPaused(root_, kLayout);
+    root_ = addChild(loadLayout(table_.layout), 0);
+    timeline_ = scenesetup::runPaused(root_, table_.layout);
 
-    for (std::size_t i = 0; i < decorations_.size(); ++i) {
-        decorations_[i] = root_->findByName(kDecorations[i]);
-    }
-    for (int c = 0; c < kCategoryCount; ++c) {
-        items_[c] = root_->childByName("item" + std::to_string(c));
-        targets_[c] = root_->findByName(kCategories[c].target);
+    items_.assign(categoryCount_, nullptr);
+    targets_.assign(categoryCount_, nullptr);
+    for (int c = 0; c < categoryCount_; ++c) {
+        items_[c] = root_->childByName(table_.categories[c].button);
+        targets_[c] = root_->findByName(table_.categories[c].target);
     }
     itemBoard_ = root_->childByName("itemBoard");
     grid_ = root_->childByName("grid");
@@ -88,18 +75,13 @@ bool GamePlaySceneCakeMaking::init() {
         pageBack_ = grid_->childByName("gridbtn1");
     }
 
-    categoryCount_ = kCategoryCount;
-    pageCount_ = kPageCount;
-    cellCount_ = kCellCount;
-    for (int c = 0; c < categoryCount_; ++c) folders_[c] = kCategories[c].folder;
-
     for (int c = 0; c < categoryCount_; ++c) {
         for (int p = 0; p < pageCount_; ++p) {
             for (int k = 0; k < cellCount_; ++k) {
-                const int n = option(p, k);
-                auto thumb = std::make_unique<Sprite>(thumbnailOf(folders_[c], n));
+                const int n = table_.option(p, k);
+                auto thumb = std::make_unique<Sprite>(table_.thumbnail(c, n));
                 thumb->setName("thumb" + std::to_string(c) + "_" + std::to_string(n));
-                thumb->placeAt(kCells[k]);
+                thumb->placeAt(table_.cells[k]);
                 thumb->setTag(n - 1);
                 cells_[c][p][k] = grid_ ? grid_->addChild(std::move(thumb), 2) : nullptr;
             }
@@ -121,19 +103,20 @@ void GamePlaySceneCakeMaking::LoadButton() {
         sprite->placeAt(at);
         return addChild(std::move(sprite), z);
     };
-    next_ = button("next", {870, 65}, 1);
-    home_ = button("home", {65, 45}, 1);
-    ads_.addSoundButton(785, 65, this);
-    capture_ = button("capture", {65, 110}, 5);
+    next_ = button("next", table_.next, 1);
+    home_ = button("home", table_.home, 1);
+    ads_.addSoundButton(table_.sound, this);
+    capture_ = button("capture", table_.capture, 5);
 
-    auto stopped = [this](const char* file, Vec2 at, int z) {
+    auto stopped = [this](const std::string& file, Vec2 at, int z) {
         return scenesetup::addStopped(*this, ParticleSystem::fromFile(file), at, z);
     };
-    endSparkle_ = stopped("particles/DressUpEnd.plist", kEndSparkleAt, 12);
-    trailA_ = stopped("particles/moveParticle.plist", {480, 320}, 6);
-    trailB_ = stopped("particles/moveParticle.plist", {480, 320}, 6);
-    for (int c = 0; c < kCategoryCount; ++c)
-        bursts_[c] = stopped(kCategories[c].burst, kBurstAt, 6);
+    endSparkle_ = stopped(table_.endSparkle, table_.endSparkleAt, 12);
+    idleTrail_ = stopped(table_.idleTrail.file, {480, 320}, 6);
+    flightTrail_ = stopped(table_.flightTrail.file, {480, 320}, 6);
+    bursts_.assign(categoryCount_, nullptr);
+    for (int c = 0; c < categoryCount_; ++c)
+        bursts_[c] = stopped(table_.categories[c].burst, table_.burstAt, 6);
 }
 
 void GamePlaySceneCakeMaking::onEnter() {
@@ -150,24 +133,24 @@ void GamePlaySceneCakeMaking::onEnter() {
 
 void GamePlaySceneCakeMaking::onReady() {
     Layer::onReady();
-    ads_.playEffect("sounds/speaking-sound/cake-decorate-start.MP3", false);
+    ads_.playEffect(table_.startVoice, false);
     auto play = [this](const char* animation, bool loop) {
         return call([this, animation, loop] {
             if (timeline_) timeline_->play(animation, loop);
         });
     };
     run(sequence(delay(1.0), play("charactersIn", false), delay(1.0), play("btnsIn", false),
-                 delay(1.0), play("btnsBlink", true), call([this] {
-                     categoryEnabled_ = {true, true, true};
-                 })));
+                 delay(1.0), play("btnsBlink", true),
+                 call([this] { categoryEnabled_.assign(categoryCount_, true); })));
     startIdleSparkles();
 }
 
 void GamePlaySceneCakeMaking::startIdleSparkles() {
-    for (auto [sparkle, loop] : {std::pair{trailB_, &kTrailB}, std::pair{trailA_, &kTrailA}}) {
+    for (auto [sparkle, loop] :
+         {std::pair{flightTrail_, &table_.flightTrail}, std::pair{idleTrail_, &table_.idleTrail}}) {
         if (!sparkle) continue;
         ParticleSystem* ps = sparkle;
-        const SparkleLoop& l = *loop;
+        const CakeSparkleLoop& l = *loop;
         ps->placeAt(l.home);
         ps->run(repeatForever(sequence(delay(2.0), call([ps] { ps->resetSystem(); }),
                                        moveTo(1.0, l.path[0]), moveTo(1.0, l.path[1]),
@@ -205,18 +188,18 @@ void GamePlaySceneCakeMaking::gridFunOut() {
     if (!grid_) return;
     // A slide still under way gives way to this one.
     grid_->stopActions();
-    grid_->run(easeBackInOut(moveTo(kGridSlide, kGridHidden)));
+    grid_->run(easeBackInOut(moveTo(table_.gridSlide, table_.gridHidden)));
 }
 
 void GamePlaySceneCakeMaking::openCategory(int c) {
     currentCategory_ = c;
     if (grid_) {
         grid_->stopActions();
-        grid_->run(easeBackInOut(moveTo(kGridSlide, kGridShown)));
+        grid_->run(easeBackInOut(moveTo(table_.gridSlide, table_.gridShown)));
     }
     busy_ = true;
     gridFun();
-    ads_.playEffect(kTap, false);
+    ads_.playEffect(table_.tapSound, false);
     cellsActive_ = true;
     run(sequence(delay(0.5), call([this] { busy_ = false; })));
 }
@@ -226,7 +209,7 @@ bool GamePlaySceneCakeMaking::onTouchBegan(const Touch& touch) {
     if (busy_) return false;
     const Vec2 p = toNodeSpace(touch.location);
     const Vec2 inGrid = grid_ ? grid_->toNodeSpace(touch.location) : p;
-    ads_.playEffect(kTap, false);
+    ads_.playEffect(table_.tapSound, false);
 
     // Every button is tested: a point inside two of them acts on both, in this order.
     // A target that is not in the game is logged by the registry, and the scene stays as it is.
@@ -234,7 +217,7 @@ bool GamePlaySceneCakeMaking::onTouchBegan(const Touch& touch) {
         if (leaveScene(*this, {.to = scenename::boards,
                                .lockOff = TouchLockOff::first,
                                .stopActions = true,
-                               .sound = kTap,
+                               .sound = table_.tapSound.c_str(),
                                .beforeSwitch = [] {
                                    engine::store().setInt(keys::HandPointerPosition, 1);
                                }})) {
@@ -248,13 +231,14 @@ bool GamePlaySceneCakeMaking::onTouchBegan(const Touch& touch) {
         }
     }
 
-    for (int c = 0; c < kCategoryCount; ++c) {
+    for (int c = 0; c < categoryCount_; ++c) {
         const Node* item = items_[c];
         if (categoryEnabled_[c] && item && item->boundingBox().contains(p) && item->isVisible()) {
             openCategory(c);
             return false;
         }
     }
+    if (pageCount_ == 0) return true;  // a table without pages: the grid has nothing to turn
     if (pageForward_ && pageForward_->isVisible() && pageForward_->boundingBox().contains(inGrid)) {
         currentPage_ = (currentPage_ + 1) % pageCount_;
         gridFun();
@@ -271,10 +255,11 @@ bool GamePlaySceneCakeMaking::onTouchBegan(const Touch& touch) {
         for (int k = 0; k < cellCount_; ++k) {
             const Sprite* cell = cells_[currentCategory_][page][k];
             if (!cell || !cell->isVisible() || !cell->boundingBox().contains(inGrid)) continue;
-            ads_.playEffect(choiceVoice(Random::uniformInt(0, 3)), false);
+            const int voices = static_cast<int>(table_.choiceVoices.size());
+            ads_.playEffect(table_.choiceVoices[Random::uniformInt(0, voices - 1)], false);
             cellsActive_ = false;
-            const int n = option(page, k);
-            updateTexture(currentCategory_, pictureOf(folders_[currentCategory_], n),
+            const int n = table_.option(page, k);
+            updateTexture(currentCategory_, table_.picture(currentCategory_, n),
                           targets_[currentCategory_], p);
             return true;
         }

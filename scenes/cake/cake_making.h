@@ -1,4 +1,5 @@
-// GamePlaySceneCakeMaking: the cake decorating activity. Three category buttons (cakes, icings,
+// GamePlaySceneCakeMaking: the cake decorating activity, played from its table (cake_table.h,
+// scenes/cake/cake.json). Three category buttons (cakes, icings,
 // toppings) open a grid of four thumbnails that slides in from the left edge; two page buttons
 // flip through the category's three pages. A tapped thumbnail flies its full-size picture onto its
 // place on the cake and the grid slides out again. The capture button saves a picture of the cake,
@@ -7,6 +8,8 @@
 // next on to crockery shopping; Back opens the exit dialog.
 //
 //   auto scene = GamePlaySceneCakeMaking::createScene();   // null if the set-up failed
+//   auto other = GamePlaySceneCakeMaking::createSceneWith(table);  // another table, which
+//                                                                  // must outlive the scene
 //   music.runScene(std::move(scene));
 //
 // The category buttons answer from 3 s after the entry transition. For half a second after one
@@ -20,11 +23,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/scene_names.h"
 #include "engine/core/geometry.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
+#include "scenes/cake/cake_table.h"
 
 namespace engine {
 class ParticleSystem;
@@ -37,13 +42,11 @@ class exitMenu;
 
 class GamePlaySceneCakeMaking : public engine::Layer {
 public:
-    // What the grid tables hold at most; the game fills 3 categories x 3 pages x 4 cells.
-    static constexpr int kMaxCategories = 20;
-    static constexpr int kMaxPages = 10;
-    static constexpr int kMaxCells = 10;
-
-    static std::unique_ptr<engine::Scene> createScene();
-    explicit GamePlaySceneCakeMaking(engine::PhysicsWorld* world = nullptr) : world_(world) {}
+    static std::unique_ptr<engine::Scene> createScene() { return createSceneWith(cakeTable()); }
+    static std::unique_ptr<engine::Scene> createSceneWith(const CakeTable& table);
+    explicit GamePlaySceneCakeMaking(engine::PhysicsWorld* world = nullptr,
+                                     const CakeTable& table = cakeTable())
+        : table_(table), world_(world) {}
 
     bool init() override;
     void onEnter() override;
@@ -96,6 +99,7 @@ private:
     // Home and next: the leaving steps, or nothing but a log line while `target` is not a scene
     void startIdleSparkles();
 
+    const CakeTable& table_;
     loadAd ads_;
     engine::PhysicsWorld* world_ = nullptr;
     exitMenu* exit_ = nullptr;
@@ -105,18 +109,16 @@ private:
     engine::Sprite* next_ = nullptr;
     engine::Sprite* home_ = nullptr;
     engine::Sprite* capture_ = nullptr;
-    // "cakeUpperPart", "cream", "decor2" ... "decor8".
-    std::array<engine::Node*, 9> decorations_{};
-    // The decoration target of each category.
-    std::array<engine::Node*, 3> targets_{};
-    std::array<engine::Node*, 3> items_{};
+    // Each category's decoration target and button.
+    std::vector<engine::Node*> targets_;
+    std::vector<engine::Node*> items_;
     // "itemBoard", the board the category buttons sit on; hidden with them for the picture.
     engine::Node* itemBoard_ = nullptr;
     engine::Node* grid_ = nullptr;
     engine::Node* pageForward_ = nullptr;
     engine::Node* pageBack_ = nullptr;
 
-    std::array<bool, 3> categoryEnabled_{};
+    std::vector<bool> categoryEnabled_;
     bool cellsActive_ = false;
     bool busy_ = false;
 
@@ -125,14 +127,14 @@ private:
     int cellCount_ = 0;
     int currentPage_ = 0;
     int currentCategory_ = 0;
-    std::array<std::array<std::array<engine::Sprite*, kMaxCells>, kMaxPages>, kMaxCategories>
+    std::array<std::array<std::array<engine::Sprite*, CakeTable::kMaxCells>, CakeTable::kMaxPages>,
+               CakeTable::kMaxCategories>
         cells_{};
-    std::array<std::string, kMaxCategories> folders_{};
 
     engine::ParticleSystem* endSparkle_ = nullptr;
-    engine::ParticleSystem* trailA_ = nullptr;
-    engine::ParticleSystem* trailB_ = nullptr;
-    std::array<engine::ParticleSystem*, 3> bursts_{};
+    engine::ParticleSystem* idleTrail_ = nullptr;
+    engine::ParticleSystem* flightTrail_ = nullptr;
+    std::vector<engine::ParticleSystem*> bursts_;
 
     // From the capture's request to its completion: a second request meanwhile is ignored, so
     // that no picture is taken with the controls already back.

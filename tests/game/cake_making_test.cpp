@@ -25,6 +25,7 @@
 #include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
 #include "scenes/cake/cake_making.h"
+#include "scenes/cake/cake_table.h"
 #include "scenes/cake/picture_taken.h"
 #include "scenes/shopping/crockery_shopping.h"
 #include "tests/game/scene_fixture.h"
@@ -790,6 +791,30 @@ TEST_F(CakeMakingTest, NextAndHomeLeaveWithTheirStepsAndAMissingSceneLeavesTheSc
     ASSERT_GE(seen.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + expected.size()), expected);
     EXPECT_EQ(cake->runningActionCount(), 0u);
+}
+
+// A table that cannot be read (the game's is compiled in) leaves a kitchen with nothing to choose:
+// taps where the buttons, the grid and its cells would be, and Back, do not bring it down.
+TEST_F(CakeMakingTest, ATableThatCannotBeReadLeavesASceneWithNothingToChoose) {
+    const CakeTable broken = parseCakeTable("{\"categories\": ");
+    enterByFade(GamePlaySceneCakeMaking::createSceneWith(broken));
+    runUntil(engine::director().time() + 4);
+    GamePlaySceneCakeMaking* cake = layer();
+    ASSERT_NE(cake, nullptr);
+    for (Vec2 p : {Vec2{875, 505}, Vec2{118, 230}, Vec2{118, 596}, Vec2{118, 525}, Vec2{65, 110},
+                   Vec2{480, 320}}) {
+        tap(p);
+        frames(20);
+    }
+    back();
+    frames(30);
+    EXPECT_EQ(runningName(), className);
+    EXPECT_EQ(cake->thumbnail(0, 0, 0), nullptr);
+    EXPECT_EQ(cake->grid(), nullptr);
+    const auto logs = events("log");
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const nlohmann::json& e) {
+        return e["msg"] == "table cake.json: the table is not JSON";
+    }));
 }
 
 // Back opens the exit dialog over the scene and switches the touch lock off.
