@@ -1,8 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the activity board selection layouts (format: docs/layout.md).
+"""Writes the activity board selection layouts (format: docs/layout.md), and what the scene needs
+of them for tools/check-content.
 
-    art/layouts/board_layouts.py     -> assets/scenes/selectionSceneSecond.csb
-                                        assets/scenes/numbersBlink.csb
+    python3 art/layouts/board_layouts.py          # rewrites the files below; commit them with it
+    python3 art/layouts/board_layouts.py --check  # exit 1, naming them, if any is not what it
+                                                  # would write (the board table changed without it)
+
+  assets/scenes/selectionSceneSecond.csb
+  assets/scenes/numbersBlink.csb
+  tools/needs/board_selection.json
+
+The boards (their nodes, places, lines and scenes) and the two layouts' names are read from the
+table the game is built with, scenes/menu/boards.json (docs/content.md); what only the pictures
+need is below.
 
 selectionSceneSecond.csb is the whole screen, 960 x 640, origin bottom-left; the game centres its
 root, so root space is the layer's space. Under the root: "bg", the three girls "character1" ..
@@ -11,7 +21,7 @@ numbersBlink.csb at (0, 0), unscaled. Its timeline:
   charactersMovingAnim  frames 0..90    looping: the girls hop in turn and sway; frame 0 (where the
                                         game parks the timeline) is their resting pose
 
-numbersBlink.csb holds the five boards "board1" .. "board5" directly under its root, each with its
+numbersBlink.csb holds the table's boards "board1" .. "board5" directly under its root, each with its
 number badge "number1" .. "number5" as a child. The game hit-tests a board's bounding box in the
 space of "numbers" against the touch in the layer's space without converting, so "numbers" must
 sit at the origin unscaled, and nothing may ever move, scale or turn "numbers" or a board: the
@@ -25,7 +35,8 @@ The boards keep clear of each other, of the home and sound buttons the game puts
 assets/scenes/exitMenu.csb): the dialog claims no touch, so a tap on "no" reaches this scene too.
 
 The script checks its own output (the list in verify()) and stops with a message if a change breaks
-one of those. The output is a pure function of this script: running it again gives the same bytes.
+one of those. The output is a pure function of this script and the table: running it again gives
+the same bytes.
 """
 
 import json
@@ -42,9 +53,14 @@ from layoutdoc import key, sprite, track  # noqa: E402
 FPS = 30
 W, H = 960, 640
 
-# Board centres, in the order of the game's table: grocery, fruit and vegetables, cake,
-# crockery, cashier. Three along the top, two at the sides below, the girls between those two.
-BOARDS = [(165, 440), (480, 440), (795, 440), (165, 205), (795, 205)]
+with open(os.path.join(layoutdoc.ROOT, "scenes", "menu", "boards.json"), encoding="utf-8") as f:
+    TABLE = json.load(f)
+NEEDS = os.path.join(layoutdoc.ROOT, "tools", "needs", "board_selection.json")
+
+# Board centres, in the table's order: grocery, fruit and vegetables, cake, crockery, cashier.
+# Three along the top, two at the sides below, the girls between those two.
+NAMES = [b["node"] for b in TABLE["boards"]]
+BOARDS = [tuple(b["at"]) for b in TABLE["boards"]]
 BOARD_SIZE = (230, 200)
 NUMBER_AT = (38, 162)  # the badge's centre in its board's own space (top-left corner)
 NUMBER_SIZE = 56
@@ -104,7 +120,7 @@ def selection_scene_second():
     for i, x in enumerate(GIRL_X):
         children.append(sprite("character%d" % (i + 1), "girls/girl%d.png" % (i + 1), (x, GIRL_FEET_Y),
                                anchor=[0.5, 0], scale=GIRL_SCALE, rotation=0, z=1))
-    children.append({"name": "numbers", "kind": "layout", "file": "numbersBlink.csb", "position": [0, 0],
+    children.append({"name": "numbers", "kind": "layout", "file": TABLE["numbersLayout"], "position": [0, 0],
                      "anchor": [0, 0], "scale": 1, "rotation": 0, "z": 2})
     tracks = []
     for i in range(3):
@@ -140,8 +156,8 @@ def badge_tracks(k):
 
 def numbers_blink():
     boards = []
-    for k, centre in enumerate(BOARDS, 1):
-        boards.append(sprite("board%d" % k, "boards/board%d.png" % k, centre, scale=1, rotation=0, z=0,
+    for k, (name, centre) in enumerate(zip(NAMES, BOARDS), 1):
+        boards.append(sprite(name, "boards/board%d.png" % k, centre, scale=1, rotation=0, z=0,
                              children=[sprite("number%d" % k, "boards/number%d.png" % k, NUMBER_AT,
                                               scale=1, rotation=0, z=1)]))
     tracks = []
@@ -225,8 +241,8 @@ def same(prop, a, b):
 
 
 def verify(scene, numbers):
-    for name, doc, moving in (("selectionSceneSecond.csb", scene, {"character1", "character2", "character3"}),
-                              ("numbersBlink.csb", numbers, {"number%d" % k for k in range(1, 6)})):
+    for name, doc, moving in ((TABLE["layout"], scene, {"character1", "character2", "character3"}),
+                              (TABLE["numbersLayout"], numbers, {"number%d" % k for k in range(1, len(BOARDS) + 1)})):
         tl = doc["timeline"]
         nodes = nodes_by_name(doc["root"], {})
         for a in tl["animations"]:
@@ -251,11 +267,11 @@ def verify(scene, numbers):
         fail("\"numbers\" does not map its space onto the layer's")
 
     boards = {}
-    for k, centre in enumerate(BOARDS, 1):
+    for k, (name, centre) in enumerate(zip(NAMES, BOARDS), 1):
         size = png_size(find("boards/board%d.png" % k))
         if list(size) != list(BOARD_SIZE):
             fail("board%d.png is %s, not %s" % (k, size, BOARD_SIZE))
-        boards["board%d" % k] = rect(centre, size)
+        boards[name] = rect(centre, size)
     others = {"home": rect(HOME_AT, png_size(find("home.png"))),
               "soundButton": rect(SOUND_AT, png_size(find("soundOn.png")))}
     others.update(exit_buttons_open())
@@ -284,12 +300,52 @@ def verify(scene, numbers):
                     fail("at frame %d %s covers %s" % (f, name, b))
 
 
-def write(name, doc):
-    layoutdoc.write(os.path.join("scenes", name), doc, places=4)
+# ---- what the scene needs of its layouts (tools/needs/board_selection.json, read by check-content) ----
+
+# The particle files the scene loads in code: the selection controls' three and the girls' stage
+# (scenes/menu/selection_controls.cpp, common/stage_effects.cpp).
+EFFECTS = ["particles/tinyExp.plist", "particles/DressUpEnd.plist", "particles/dressExp.plist",
+           "particles/shineStar.plist", "particles/explosion.plist", "particles/explosion_1.plist",
+           "particles/explosion_2.plist", "particles/explosion1.plist", "particles/explosion4.plist",
+           "particles/explosionN.plist", "particles/expN1.plist", "particles/expN3.plist",
+           "particles/bubble.plist"]
+POSE = {"scale": 1, "rotation": 0, "visible": True}
+
+
+def needs(scene):
+    paths = ["numbers/" + n for n in NAMES]
+    at_rest = {"position": [0, 0], "anchor": [0, 0]}
+    at_rest.update(POSE)
+    # "numbers" and the boards hold still through the girls' dance and each badge's pop.
+    first = {"file": TABLE["layout"], "children": ["numbers"], "nodes": paths,
+             "animations": [a["name"] for a in scene["timeline"]["animations"]],
+             "root": {"unscaled": True, "size": [W, H]},
+             "poses": [dict({"frame": f, "node": "numbers"}, **at_rest) for f in (0, MOVING_END // 2, MOVING_END)]}
+    poses = []
+    for k, (name, centre) in enumerate(zip(NAMES, BOARDS), 1):
+        for f in (0, BLINK_TURN * (k - 1) + 5):
+            poses.append(dict({"frame": f, "node": name, "position": list(centre)}, **POSE))
+    second = {"file": TABLE["numbersLayout"], "children": NAMES, "animations": ["numbersBlinkAnim"],
+              "root": {"atOrigin": True, "unscaled": True, "size": [W, H]},
+              "apart": [[a, b] for i, a in enumerate(NAMES) for b in NAMES[i + 1:]], "poses": poses}
+    pictures = ["home.png", "soundOn.png", "soundOff.png", "boards/bg.png"]
+    pictures += ["girls/girl%d.png" % (i + 1) for i in range(len(GIRL_X))]
+    pictures += ["boards/board%d.png" % k for k in range(1, len(BOARDS) + 1)]
+    pictures += ["boards/number%d.png" % k for k in range(1, len(BOARDS) + 1)]
+    sounds = [TABLE["greeting"], "sounds/selection.mp3"] + [b["voice"] for b in TABLE["boards"]]
+    controls = {"scene": TABLE["scene"], "dialog": True,
+                "layouts": [{"layout": TABLE["layout"], "position": [W / 2, H / 2], "anchor": [0.5, 0.5],
+                             "nodes": paths}],
+                "pictures": [{"name": "home", "image": "home.png", "position": list(HOME_AT)},
+                             {"name": "soundButton", "image": "soundOn.png", "position": list(SOUND_AT)}]}
+    return {"layouts": [first, second], "files": pictures + sounds + EFFECTS, "controls": controls}
 
 
 if __name__ == "__main__":
     scene, numbers = selection_scene_second(), numbers_blink()
     verify(layoutdoc.clean(scene, 4), layoutdoc.clean(numbers, 4))
-    write("numbersBlink.csb", numbers)
-    write("selectionSceneSecond.csb", scene)
+    out = layoutdoc.Outputs("board_layouts.py", "scenes/menu/boards.json")
+    out.layout(os.path.join("scenes", TABLE["numbersLayout"]), numbers, places=4)
+    out.layout(os.path.join("scenes", TABLE["layout"]), scene, places=4)
+    out.add(NEEDS, layoutdoc.packed(layoutdoc.clean(needs(scene), 3)) + "\n")
+    out.finish(sys.argv[1:])

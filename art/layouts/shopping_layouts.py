@@ -564,35 +564,8 @@ def needs(shop, doc):
     return {"layouts": layouts, "files": files, "controls": controls}
 
 
-def packed(value, indent=0):
-    """JSON as a person would write a needs file: what fits in 100 columns on one line, the
-    elements of a longer list filled into lines of 100 columns, and a record on a line of its own."""
-    flat = json.dumps(value, separators=(", ", ": "))
-    if len(flat) + indent <= 100 or not isinstance(value, (list, dict)) or not value:
-        return flat
-    pad = " " * (indent + 2)
-    if isinstance(value, dict):
-        items = [pad + json.dumps(k) + ": " + packed(v, indent + 2) for k, v in value.items()]
-        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
-    lines = []
-    for v in value:
-        text = json.dumps(v, separators=(", ", ": "))
-        # A record (an object of plain values and pairs) stays whole on its line, however long.
-        record = isinstance(v, dict) and not any(
-            isinstance(x, dict) or (isinstance(x, list) and any(isinstance(y, (list, dict)) for y in x))
-            for x in v.values())
-        if len(pad) + len(text) > 100 and isinstance(v, (list, dict)) and not record:
-            text = packed(v, indent + 2)
-        if lines and "\n" not in lines[-1] and "\n" not in text and \
-                len(lines[-1]) + 2 + len(text) < 100:
-            lines[-1] += ", " + text
-        else:
-            lines.append(pad + text)
-    return "[\n" + ",\n".join(lines) + "\n" + " " * indent + "]"
-
-
 def write_needs(name, doc):
-    OUTPUTS.add(os.path.join(NEEDS, name + ".json"), packed(layoutdoc.clean(doc, 3)) + "\n")
+    OUTPUTS.add(os.path.join(NEEDS, name + ".json"), layoutdoc.packed(layoutdoc.clean(doc, 3)) + "\n")
 
 
 if __name__ == "__main__":

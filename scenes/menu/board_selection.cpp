@@ -17,39 +17,26 @@
 #include "engine/system/engine.h"
 #include "promotion/exit_menu.h"
 #include "promotion/root.h"
+#include "scenes/menu/board_table.h"
 #include "scenes/menu/selection_controls.h"
 
 using namespace engine;
 
-namespace {
-
-// One board: its node under "numbers", the line it speaks and the scene it opens.
-struct Board {
-    const char* node;
-    const char* voice;
-    std::string_view scene;  // layer class name
-};
-constexpr std::array<Board, 5> kBoards = {{
-    {"board1", "sounds/selectionsound/0.mp3", scenename::grocery},
-    {"board2", "sounds/selectionsound/1.mp3", scenename::fruitVeg},
-    {"board3", "sounds/selectionsound/2.mp3", scenename::cake},
-    {"board4", "sounds/selectionsound/3.mp3", scenename::crockery},
-    {"board5", "sounds/selectionsound/4.mp3", scenename::cashier},
-}};
-
-constexpr const char* kGreeting = "sounds/startSP.mp3";
-
-}  // namespace
-
 std::unique_ptr<Scene> GamePlayScenceSelectionSecond::createScene() {
+    return createSceneWith(boardTable());
+}
+
+std::unique_ptr<Scene> GamePlayScenceSelectionSecond::createSceneWith(const BoardTable& table) {
     auto scene = std::make_unique<Scene>(WithPhysics::yes);
-    auto layer = std::make_unique<GamePlayScenceSelectionSecond>(scene->physicsWorld());
+    auto layer = std::make_unique<GamePlayScenceSelectionSecond>(scene->physicsWorld(), table);
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));
     return scene;
 }
 
-GamePlayScenceSelectionSecond::GamePlayScenceSelectionSecond(PhysicsWorld* world) : world_(world) {}
+GamePlayScenceSelectionSecond::GamePlayScenceSelectionSecond(PhysicsWorld* world,
+                                                             const BoardTable& table)
+    : table_(table), world_(world) {}
 GamePlayScenceSelectionSecond::~GamePlayScenceSelectionSecond() = default;
 
 bool GamePlayScenceSelectionSecond::init() {
@@ -63,17 +50,20 @@ bool GamePlayScenceSelectionSecond::init() {
     scenesetup::ignoreAccelerometer(*this);
     scenesetup::listenToTouches(*this);
 
-    auto root = loadLayout("selectionSceneSecond.csb");
+    auto root = loadLayout(table_.layout);
     root->placeAt({480, 320});
     root->setAnchor({0.5f, 0.5f});
     root_ = addChild(std::move(root), 0);
-    rootTimeline_ = scenesetup::runPaused(root_, "selectionSceneSecond.csb");
+    rootTimeline_ = scenesetup::runPaused(root_, table_.layout);
 
     // Not parked at a frame: the badges' own fields are their rest until they start to blink.
     numbers_ = root_->childByName("numbers");
-    if (numbers_) numbersTimeline_ = runTimeline(*numbers_, loadTimeline("numbersBlink.csb"));
-    for (std::size_t i = 0; i < kBoards.size(); ++i) {
-        boards_[i] = numbers_ ? numbers_->childByName(kBoards[i].node) : nullptr;
+    if (numbers_) {
+        numbersTimeline_ = runTimeline(*numbers_, loadTimeline(table_.numbersLayout));
+    }
+    boards_.assign(table_.boards.size(), nullptr);
+    for (std::size_t i = 0; i < boards_.size(); ++i) {
+        boards_[i] = numbers_ ? numbers_->childByName(table_.boards[i].node) : nullptr;
     }
     parked_.load();
     LoadButton();
@@ -103,7 +93,7 @@ void GamePlayScenceSelectionSecond::onEnter() {
 
 void GamePlayScenceSelectionSecond::onReady() {
     Layer::onReady();
-    ads_.playEffect(kGreeting, false);
+    ads_.playEffect(table_.greeting, false);
     run(sequence(delay(0.5), call([this] {
                      if (rootTimeline_) rootTimeline_->play("charactersMovingAnim", true);
                  }),
@@ -113,12 +103,12 @@ void GamePlayScenceSelectionSecond::onReady() {
 }
 
 void GamePlayScenceSelectionSecond::openBoard(std::size_t i) {
-    const Board& board = kBoards[i];
+    const BoardRow& board = table_.boards[i];
     // The intro goes on: its callbacks may still fire here during the fade, on this scene's own
     // timelines only.
-    if (leaveScene(
-            *this,
-            {.to = board.scene, .lockOff = TouchLockOff::afterEffects, .sound = board.voice})) {
+    if (leaveScene(*this, {.to = board.scene,
+                           .lockOff = TouchLockOff::afterEffects,
+                           .sound = board.voice.c_str()})) {
         return;
     }
     // While the activity is not in the game (logged by the registry) the child still hears what
@@ -138,7 +128,7 @@ bool GamePlayScenceSelectionSecond::onTouchBegan(const Touch& touch) {
     // Every button is tested: a point inside two of them triggers both, in this order.
     if (home_ && home_->boundingBox().contains(p)) leaveForTitle(*this);
     // A board's box is in the space of "numbers", which the layout lays over the screen unmoved.
-    for (std::size_t i = 0; i < kBoards.size(); ++i) {
+    for (std::size_t i = 0; i < boards_.size(); ++i) {
         if (boards_[i] && boards_[i]->boundingBox().contains(p)) openBoard(i);
     }
     return true;

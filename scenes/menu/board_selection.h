@@ -3,21 +3,25 @@
 // speaks its line and opens its activity; the home button goes back to the title screen.
 //
 //   music.runScene(GamePlayScenceSelectionSecond::createScene());   // null if set-up failed
+//   auto other = GamePlayScenceSelectionSecond::createSceneWith(table);  // another table, which
+//                                                                        // must outlive the scene
 //
-// The boards' scenes are found by class name, so that the activities need not know each other;
-// while a board's activity is not part of the game, its tap speaks the line and the boards stay
-// as they are (one log line names the missing scene). The parked effects are placed and stopped
-// when the scene becomes active and nothing here starts them. Main thread only.
+// The boards, their lines and their scenes are the board table's (board_table.h,
+// scenes/menu/boards.json). The boards' scenes are found by class name, so that the activities need
+// not know each other; while a board's activity is not part of the game, its tap speaks the line
+// and the boards stay as they are (one log line names the missing scene). The parked effects are
+// placed and stopped when the scene becomes active and nothing here starts them. Main thread only.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "common/scene_names.h"
 #include "common/stage_effects.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
+#include "scenes/menu/board_table.h"
 
 namespace engine {
 class ParticleSystem;
@@ -31,7 +35,9 @@ class exitMenu;
 class GamePlayScenceSelectionSecond : public engine::Layer {
 public:
     static std::unique_ptr<engine::Scene> createScene();
-    explicit GamePlayScenceSelectionSecond(engine::PhysicsWorld* world = nullptr);
+    static std::unique_ptr<engine::Scene> createSceneWith(const BoardTable& table);
+    explicit GamePlayScenceSelectionSecond(engine::PhysicsWorld* world = nullptr,
+                                           const BoardTable& table = boardTable());
     ~GamePlayScenceSelectionSecond() override;
 
     bool init() override;
@@ -52,20 +58,22 @@ public:
 
     loadAd& ads() { return ads_; }
     engine::Node* layoutRoot() const { return root_; }
-    engine::Node* board(int i) const { return boards_[i]; }  // i = 0 .. 4
+    int boardCount() const { return static_cast<int>(boards_.size()); }
+    engine::Node* board(int i) const { return boards_[i]; }  // i from 0
     exitMenu* exitDialog() const { return exit_; }
 
 private:
     // The leaving steps of a board's tap, or only its line while its scene is not in the game.
     void openBoard(std::size_t i);
 
+    const BoardTable& table_;
     loadAd ads_;
     engine::PhysicsWorld* world_ = nullptr;
     engine::Node* root_ = nullptr;
     engine::Timeline* rootTimeline_ = nullptr;
     engine::Node* numbers_ = nullptr;
     engine::Timeline* numbersTimeline_ = nullptr;
-    std::array<engine::Node*, 5> boards_{};
+    std::vector<engine::Node*> boards_;  // the table's boards' nodes, in its order
     engine::Sprite* home_ = nullptr;
     engine::ParticleSystem* touchEffect_ = nullptr;
     engine::ParticleSystem* dressUpEnd_ = nullptr;

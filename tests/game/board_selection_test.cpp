@@ -323,6 +323,26 @@ TEST_F(BoardSelectionTest, HomeGoesBackToTheTitleScreenAndStopsTheIntro) {
     EXPECT_EQ(runningName(), "MainMenu");
 }
 
+// A table that cannot be read (the game's is compiled in) leaves a wall with no boards, whose
+// home button still leads back to the title screen.
+TEST_F(BoardSelectionTest, ATableThatCannotBeReadLeavesNoBoardsAndHomeWorking) {
+    const BoardTable broken = parseBoardTable("{\"boards\": ");
+    enterByFade(Boards::createSceneWith(broken));
+    runUntil(engine::director().time() + 3);
+    Boards* boards = layer();
+    ASSERT_NE(boards, nullptr);
+    EXPECT_EQ(boards->boardCount(), 0);
+    for (Vec2 p : {Vec2{165, 440}, Vec2{480, 440}, Vec2{795, 205}}) tap(p);
+    EXPECT_EQ(runningName(), kName);
+    down(centreOf("home"));
+    untilReady("MainMenu");
+    EXPECT_EQ(runningName(), "MainMenu");
+    const auto logs = events("log");
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const nlohmann::json& e) {
+        return e["msg"] == "table boards.json: the table is not JSON";
+    }));
+}
+
 // Two fingers land on two boards in one frame: the first opens its scene, the second finds no
 // one listening.
 TEST_F(BoardSelectionTest, TwoFingersOnTwoBoardsOpenOnlyTheFirst) {
