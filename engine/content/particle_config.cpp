@@ -22,7 +22,6 @@ struct NumberField {
     double min;
 };
 constexpr NumberField kNumbers[] = {
-    {"duration", &ParticleConfig::duration, kAny},  // negative: endless
     {"emissionRate", &ParticleConfig::emissionRate, 0},
     {"life", &ParticleConfig::life, 0},
     {"lifeVariance", &ParticleConfig::lifeVariance, 0},
@@ -73,6 +72,7 @@ public:
 
 private:
     const char* dispatch(const std::string& key, const json& value) {
+        if (key == "duration") return seconds(value, config_.duration);  // negative: endless
         for (const NumberField& f : kNumbers)
             if (key == f.name) return number(value, f.min, config_.*f.member);
         for (const VecField& f : kVecs)
@@ -95,6 +95,15 @@ private:
         const double d = v.get<double>();
         if (d < min || d > kMaxParticleValue) return "is out of range";
         out = static_cast<float>(d);
+        return nullptr;
+    }
+
+    // A duration is read at the precision of the document's other numbers, so that an effect
+    // emits, to the particle, what it always has (0.1 s is 0.100000001 s).
+    static const char* seconds(const json& v, Seconds& out) {
+        float f = 0;
+        if (const char* why = number(v, kAny, f)) return why;
+        out = f;
         return nullptr;
     }
 

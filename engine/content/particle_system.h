@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/time.h"
 #include "engine/graph/node.h"
 #include "engine/render/renderer.h"
 
@@ -27,7 +28,7 @@ class Texture;
 // initialiser, so designated initialisers may name only what differs.
 struct ParticleConfig {
     std::string texture{};                        // image file name
-    float duration = -1;                          // seconds of emission; -1 = endless
+    Seconds duration = -1;                        // of emission; -1 = endless
     float emissionRate = 10;                      // particles a second
     int maxParticles = 100;                       // alive at once
     float life = 1, lifeVariance = 0;             // seconds

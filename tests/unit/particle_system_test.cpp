@@ -231,6 +231,20 @@ TEST_F(ParticleTest, BadFieldKeepsItsDefaultWithOneLogLineAndTheRestIsRead) {
     }
 }
 
+// A document's duration is read at the precision of its other numbers: a cake's landing burst,
+// 0.12 s at 300 a second, has always come out 35 particles (0.12 s exactly would give 36).
+TEST_F(ParticleTest, ADocumentsDurationEmitsWhatItAlwaysHas) {
+    const auto c = parseParticleConfig(
+        R"({"duration": 0.12, "emissionRate": 300, "maxParticles": 100, "speed": 0, "life": 100})",
+        "burst.plist");
+    ASSERT_TRUE(c.has_value());
+    auto s = std::make_unique<ParticleSystem>("burst.plist", *c, engine::textures().get("dot.png"),
+                                              true);
+    run(*s, 0.5);
+    EXPECT_EQ(s->particleCount(), 35u);
+    EXPECT_FALSE(s->isActive());
+}
+
 TEST_F(ParticleTest, ColourWithoutAlphaIsOpaqueAndNegativeEndSizeFollowsTheStart) {
     const auto c = parseParticleConfig(
         R"({"startColor": [0.5, 0.25, 0], "startSize": 30, "startSizeVariance": 10,
