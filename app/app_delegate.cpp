@@ -79,6 +79,10 @@ engine::EngineSettings minimartEngineSettings() {
 }
 
 void registerScenes() {
+    registerScenes(cashierTable());
+}
+
+void registerScenes(const CashierData& cashier) {
     auto& registry = engine::sceneRegistry();
     registry.add<MainMenu>();
     registry.add<GamePlayScenceSelection>();
@@ -87,7 +91,10 @@ void registerScenes() {
     registry.add<GamePlaySceneVegnFruitsShopping>();
     registry.add<GamePlaySceneCakeMaking>();
     registry.add<GamePlaySceneCrockeryShopping>();
-    registry.add<GamePlaySceneCashierItems>();
+    if (!cashier.customers.empty()) {
+        registry.add(std::string(GamePlaySceneCashierItems::kClassName),
+                     [&cashier] { return GamePlaySceneCashierItems::createSceneWith(cashier); });
+    }
 }
 
 void leaveFirstScene() {

@@ -7,6 +7,8 @@
 
 #include "engine/system/application.h"
 
+struct CashierData;
+
 class AppDelegate : public engine::Application {
 public:
     // Red, green, blue, alpha 8 bits, depth 24, stencil 8, no multisampling.
@@ -22,8 +24,12 @@ public:
 // The native start hook: makes the application object and stores it in the process-wide pointer.
 void minimartNativeStart();
 
-// Makes every scene reachable by its layer class name (the runner's --start).
+// Makes every scene reachable by its layer class name (the runner's --start), the cashier counter
+// playing `cashier` (by default its compiled-in table). A counter whose table did not read would
+// have no script to play, so it is left out: the buttons that lead to it find no scene and leave
+// their own scene as it was.
 void registerScenes();
+void registerScenes(const CashierData& cashier);
 // The game's name, window title and Java activity class, for the engine.
 engine::EngineSettings minimartEngineSettings();
 

@@ -45,8 +45,8 @@ std::optional<std::string> checkCounter(const GamePlaySceneCashierItems& counter
     const bool fresh = g_counter.counter != &counter;
     std::optional<std::string> problem;
     CounterState now{.counter = &counter, .live = {}, .liveBefore = {}, .shown = {}};
-    for (int c = 1; c <= GamePlaySceneCashierItems::kCustomers; ++c) {
-        const int steps = static_cast<int>(GamePlaySceneCashierItems::steps(c).size());
+    for (int c = 1; c <= counter.customers(); ++c) {
+        const int steps = static_cast<int>(counter.steps(c).size());
         now.live.emplace_back();
         now.liveBefore.emplace_back();
         now.shown.emplace_back();
@@ -60,7 +60,7 @@ std::optional<std::string> checkCounter(const GamePlaySceneCashierItems& counter
             const bool wasLive = !fresh && (g_counter.live[i][j] || g_counter.liveBefore[i][j]);
             if (!fresh && !problem && visible && !g_counter.shown[i][j] && !wasLive) {
                 problem = "GamePlaySceneCashierItems: customer " + std::to_string(c) + "'s step " +
-                          std::to_string(s) + " (" + GamePlaySceneCashierItems::steps(c)[j].key +
+                          std::to_string(s) + " (" + counter.steps(c)[j].key +
                           ") reacted while it was not live";
             }
         }

@@ -1,12 +1,22 @@
 #!/usr/bin/env python3
-"""Writes the layouts of the cashier counter (format: docs/layout.md).
+"""Writes the layouts of the cashier counter (format: docs/layout.md), and what the counter needs
+of them for tools/check-content.
 
-    python3 art/layouts/cashier_layouts.py    # rewrites the files below; commit them with this script
+    python3 art/layouts/cashier_layouts.py          # rewrites the files below; commit them with it
+    python3 art/layouts/cashier_layouts.py --check  # exit 1, naming them, if any is not what it
+                                                    # would write (the table changed without it)
 
   assets/scenes/cashierItemsLevel5.csb   the shop counter, the cashier girl, three customers with
                                          their trays, the price scanner, the bill and the end panel
   assets/scenes/calculatorLayer.csb      the till (embedded as "calculator"): its keys and their
                                          looping highlights
+  tools/needs/cashier.json
+
+The customers' items (prices, pause frames, start positions), their step tables (what is typed,
+the display symbols, the highlights started), the layout files and the places of the home and
+sound buttons and the hint hand are read from the table the game is built with,
+scenes/cashier/cashier.json (docs/content.md); what only the pictures need (where a customer
+stands, her tray and her bag, the till's keys) is below.
 
 What the game relies on:
   - The root is the screen (the game puts it at (0, 0) unscaled): 960 x 640, origin bottom-left.
@@ -20,7 +30,7 @@ What the game relies on:
     till's display window, left to right in the order they are typed. The scene never hides them;
     the animation that brings the next customer fades the last customer's out (opacity) before she
     walks away, like a till clearing.
-  - One timeline (30 fps). For item k of customer c with pause frame P (the game's table):
+  - One timeline (30 fps). For item k of customer c with pause frame P (the table):
         custCBtnKBlink  [P-15, P+5]   looped while it is live: it hops out of the tray and wiggles,
                                       back at rest by P-3, so P shows it at its start position
         custCBtnKMove   [P+8, P+38]   played once on arrival: it sits on the scanner's window,
@@ -34,14 +44,18 @@ What the game relies on:
   - "gameDoneBg" sits above the top of the screen at every frame before customer3Out's drop, so
     its buttons, which the game tests on every touch, cannot be hit before the panel is there.
   - calculatorLayer.csb: the root "calculator" holds "body", "glows" (the glow of each key that
-    lights up, under the keys) and the inner "calculator" with the fourteen keys. Its timeline keys
-    only the highlighted key and its glow in each highlight range; frame 0 shows no highlight.
+    lights up, under the keys) and the inner "calculator" with the fourteen keys. Its timeline has
+    one highlight for each key the step tables raise, named as they start it, in the order of the
+    names; it keys only the highlighted key and its glow in each highlight range; frame 0 shows no
+    highlight.
 
-The script checks its own output (pause frames, frame ranges, poses at the pause frames, initial
-visibility, controls apart, the panel out of reach) and stops with a message if a change breaks
-one of those. The output is a pure function of this script.
+The script checks the table against itself (the keys typed spell the prices, each step starts the
+animation of the target it raises) and its own output (pause frames, frame ranges, poses at the
+pause frames, initial visibility, controls apart, the panel out of reach) and stops with a message
+if a change breaks one of those. The output is a pure function of the table and this script.
 """
 
+import json
 import math
 import os
 import sys
@@ -74,10 +88,6 @@ KEYS = {  # name: (centre x, centre y, width)
     "0": ((COLS[0] + COLS[1]) / 2, ROWS[3], WIDE),
     "cashRecieved": ((COLS[2] + COLS[3]) / 2, ROWS[3], WIDE),
 }
-# The live keys and their highlights, in the order of their ranges on the till's timeline.
-HIGHLIGHTS = [("btn1Anim", "1"), ("btn2Anim", "2"), ("btn3Anim", "3"), ("btn4Anim", "4"),
-              ("btn5Anim", "5"), ("btn6Anim", "6"), ("btn8Anim", "8"), ("btn9Anim", "9"),
-              ("plusBtnAnim", "plus"), ("totalBtnAnim", "total")]
 HIGHLIGHT_LEN = 24  # frames of one pulse
 HIGHLIGHT_STEP = 30  # ranges start at 10, 40, 70, ...
 DISPLAY = (22, 304, 290, 370)  # the display window in the till's space (x0, y0, x1, y1)
@@ -102,25 +112,18 @@ PANEL_SIZE = (276, 316)
 PANEL_OFF = (BILL_AT[0], 1010)
 PANEL_BUTTONS = {"gameDoneHome": (78, 80), "replay": (198, 80)}  # in the panel's own space
 BUTTON = 110
-# What the game puts on the screen itself: home (45, 135) and sound (45, 70) are 64 x 64; the hint
-# hand (72 x 86, its fingertip at (21, 3) from its top left) at (350, 470) turned 30 degrees
+# What the game puts on the screen itself, at the table's places: home and sound are 64 x 64; the
+# hint hand (72 x 86, its fingertip at (21, 3) from its top left) is turned 30 degrees
 # anticlockwise.
-HOME = (45, 135)
-SOUND = (45, 70)
 SHARED_BUTTON = 64
-HAND_AT = (350, 470)
 HAND_SIZE = (72, 86)
 FINGER = (21, 3)
 
-# The game's item table: price typed, pause frame, start position; then what this layout adds:
-# where the customer stands, her tray and her bag, and what is typed on the till for her.
-CUSTOMERS = [
-    {"items": [(8, 125, (504, 206)), (4, 195, (535, 210)), (2, 265, (562, 231)), (3, 330, (545, 229))],
-     "body_x": 620, "tray": (536, 190), "bag": (690, 200), "typed": "8+4+2+3", "total": 17},
-    {"items": [(5, 430, (657, 237)), (9, 500, (632, 238)), (25, 565, (641, 247)), (15, 630, (602, 234))],
-     "body_x": 705, "tray": (630, 214), "bag": (795, 212), "typed": "5+9+25+15", "total": 54},
-    {"items": [(8, 735, (626, 235)), (1, 800, (606, 232)), (6, 865, (600, 240)), (5, 930, (556, 220))],
-     "body_x": 665, "tray": (592, 206), "bag": (760, 206), "typed": "8+1+6+5", "total": 20},
+# What this layout adds to each customer of the table: where she stands, her tray and her bag.
+LOOKS = [
+    {"body_x": 620, "tray": (536, 190), "bag": (690, 200)},
+    {"body_x": 705, "tray": (630, 214), "bag": (795, 212)},
+    {"body_x": 665, "tray": (592, 206), "bag": (760, 206)},
 ]
 BLINK = (-15, 5)
 MOVE = (8, 38)
@@ -132,9 +135,56 @@ BAG_SLOTS = [(-24, 32), (-8, 26), (8, 32), (24, 26)]  # item middles in the bag,
 BAG_TILT = [-12, 6, -5, 12]
 IN_BAG = 0.62
 
+TABLE_PATH = os.path.join(layoutdoc.ROOT, "scenes", "cashier", "cashier.json")
+
 
 def fail(what):
     sys.exit("cashier_layouts: " + what)
+
+
+def read_table():
+    """The table, and per customer what the layout is made from: her items as (price, pause frame,
+    start), the keys typed with the display symbol of each (in the order typed), her total and
+    her looks."""
+    with open(TABLE_PATH, encoding="utf-8") as f:
+        table = json.load(f)
+    if len(table["customers"]) != len(LOOKS):
+        fail("the table has %d customers; the counter has places for %d" %
+             (len(table["customers"]), len(LOOKS)))
+    customers = []
+    for c, (cust, looks) in enumerate(zip(table["customers"], LOOKS), 1):
+        items = [(i["price"], i["pauseFrame"], tuple(i["start"])) for i in cust["items"]]
+        typed = [(s["key"], s["symbol"]) for s in cust["steps"] if "key" in s and s["key"] != "total"]
+        customers.append(dict(looks, steps=cust["steps"], items=items, typed=typed,
+                              total=sum(p for p, _, _ in items)))
+    return table, customers
+
+
+TABLE, CUSTOMERS = read_table()
+HOME = tuple(TABLE["home"])
+SOUND = tuple(TABLE["sound"])
+HAND_AT = tuple(TABLE["hand"])
+
+
+def highlights():
+    """The till's highlights, (animation, key) in the order of their names: each key the step
+    tables raise, with the animation the step before it starts."""
+    found = {}
+    for c, cust in enumerate(CUSTOMERS, 1):
+        for s, (step, nxt) in enumerate(zip(cust["steps"], cust["steps"][1:]), 1):
+            if "key" not in nxt:
+                continue
+            if nxt["key"] not in KEYS:
+                fail("customer %d, step %d: the till has no key %r" % (c, s + 1, nxt["key"]))
+            if found.setdefault(step["started"], nxt["key"]) != nxt["key"]:
+                fail("%s highlights both %s and %s" % (step["started"], found[step["started"]], nxt["key"]))
+    keys = list(found.values())
+    if len(set(keys)) != len(keys):
+        fail("a key of the till has two highlights")
+    return sorted(found.items())
+
+
+HIGHLIGHTS = highlights()
 
 
 def ranges():
@@ -219,10 +269,8 @@ def customer(c):
             sprite(item_name(c, k), "cashier/items/c%di%d.png" % (c, k), (0, 0))]})
     items.sort(key=lambda n: n["name"])
     symbols = []
-    for n, (ch, at) in enumerate(zip(cust["typed"], display_cells(cust["typed"])), 1):
-        picture = "plus" if ch == "+" else ch
-        symbols.append(sprite("cust%dCalItem%d" % (c, n), "cashier/calculator/sym_%s.png" % picture, at,
-                              visible=False, z=3))
+    for (key_name, symbol), at in zip(cust["typed"], display_cells(cust["typed"])):
+        symbols.append(sprite(symbol, "cashier/calculator/sym_%s.png" % key_name, at, visible=False, z=3))
     return {"name": "customer%d" % c, "position": [OFF, 0], "z": 4 + c, "children": [
         sprite("cust%dBody" % c, "cashier/people/customer%d.png" % c, (cust["body_x"], COUNTER_TOP),
                anchor=[0.5, 0], z=0),
@@ -250,7 +298,7 @@ def counter_children():
         sprite("scanner", "cashier/scanner.png", (SCAN[0], SCAN[1] - SCANNER_WINDOW), z=2),
         {"name": "prizeDummy", "position": list(SCAN), "size": list(SPOT_SIZE), "anchor": [0.5, 0.5], "z": 2},
         sprite("counter", "cashier/counter.png", (0, 0), anchor=[0, 0], z=3),
-        {"name": "calculator", "kind": "layout", "file": "calculatorLayer.csb", "position": list(CALC_AT),
+        {"name": "calculator", "kind": "layout", "file": TABLE["tillLayout"], "position": list(CALC_AT),
          "z": 4},
     ]
     kids += [customer(c) for c in (1, 2, 3)]
@@ -300,8 +348,8 @@ def counter_tracks():
         tracks.append(track("customer%d" % c, "position", [key(in_a - 1, [OFF, 0], "step")] + p_in + p_out))
         tracks.append(track("cust%dBody" % c, "rotation", r_in + r_out))
         # The display clears before she goes.
-        for n in range(1, len(CUSTOMERS[c - 1]["typed"]) + 1):
-            tracks.append(track("cust%dCalItem%d" % (c, n), "opacity", [key(out[0], 1), key(out[0] + 5, 0)]))
+        for _, symbol in CUSTOMERS[c - 1]["typed"]:
+            tracks.append(track(symbol, "opacity", [key(out[0], 1), key(out[0] + 5, 0)]))
         # Her things: a hop while live, then onto the scanner and into her bag.
         for k, (_, pause, start) in enumerate(CUSTOMERS[c - 1]["items"], 1):
             tracks += item_tracks(c, k, pause, start)
@@ -436,8 +484,8 @@ def verify(doc, calc):
                         fail("at frame %d %s is not at rest where it starts" % (pause, n))
                 elif not near(world, list(bag_slot(c, j))):
                     fail("at frame %d %s is not in the bag" % (pause, n))
-            for n in range(1, len(cust["typed"]) + 1):
-                if not near(at("cust%dCalItem%d" % (c, n), "opacity", pause), 1):
+            for _, symbol in cust["typed"]:
+                if not near(at(symbol, "opacity", pause), 1):
                     fail("at frame %d the display of customer %d is faded" % (pause, c))
             if not near(at("gameDoneBg", "position", pause), list(PANEL_OFF)):
                 fail("at frame %d the end panel is not out of reach" % pause)
@@ -454,7 +502,7 @@ def verify(doc, calc):
     for c, cust in enumerate(CUSTOMERS, 1):
         hidden.append("cust%dTotalBill" % c)
         hidden += ["cust%dBtn%dSeperate" % (c, k) for k in range(1, 5)]
-        hidden += ["cust%dCalItem%d" % (c, n) for n in range(1, len(cust["typed"]) + 1)]
+        hidden += [symbol for _, symbol in cust["typed"]]
         for k in range(1, 5):
             if not find(find(find(root, "customer%d" % c), "trail"), "btn%d" % k).get("visible", True):
                 fail("customer%d/trail/btn%d starts hidden" % (c, k))
@@ -496,18 +544,35 @@ def verify(doc, calc):
             fail("the hint hand (fingertip %s) does not point at the price spot" % (tip,))
 
     # The display: every symbol inside the window, one cell after the other.
-    for cust in CUSTOMERS:
+    for c, cust in enumerate(CUSTOMERS, 1):
         for x, y in display_cells(cust["typed"]):
             lx, ly = x - CALC_AT[0], y - CALC_AT[1]
             if not (DISPLAY[0] <= lx - CELL / 2 and lx + CELL / 2 <= DISPLAY[2] and DISPLAY[1] <= ly <= DISPLAY[3]):
-                fail("a display symbol of %s lies outside the window" % cust["typed"])
-    # What the display spells is what the scene's step tables type.
-    for cust in CUSTOMERS:
-        typed = "+".join(str(p) for p, _, _ in cust["items"])
-        if typed != cust["typed"] or sum(p for p, _, _ in cust["items"]) != cust["total"]:
-            fail("the display %s does not match the prices" % cust["typed"])
-
+                fail("a display symbol of customer %d lies outside the window" % c)
+    verify_steps()
     verify_calculator(calc)
+
+
+def verify_steps():
+    """The step tables against the prices and the blinks: after item k arrives the keys typed up to
+    the next item spell its price, after a plus from the second item on; and a step that raises an
+    item starts that item's blink (the highlights are named by the steps themselves)."""
+    for c, cust in enumerate(CUSTOMERS, 1):
+        typed = {}  # item: what is typed after it
+        k = 0
+        for s, (step, nxt) in enumerate(zip(cust["steps"], cust["steps"][1:]), 1):
+            if "item" in step:
+                k = step["item"]
+                typed[k] = ""
+            elif k:
+                typed[k] += "+" if step["key"] == "plus" else step["key"]
+            if "item" in nxt and step.get("started") != "cust%dBtn%dBlink" % (c, nxt["item"]):
+                fail("customer %d, step %d starts %s, not the blink of item %d, which it raises" %
+                     (c, s, step.get("started"), nxt["item"]))
+        for k, (price, _, _) in enumerate(cust["items"], 1):
+            want = ("+" if k > 1 else "") + str(price)
+            if typed.get(k) != want:
+                fail("customer %d types %r after item %d, not %r" % (c, typed.get(k), k, want))
 
 
 def verify_calculator(calc):
@@ -533,9 +598,100 @@ def verify_calculator(calc):
                 fail("key %s lies outside the till" % name)
 
 
+# ---- what the counter needs of its layouts (tools/needs/cashier.json, read by check-content) ----
+
+# The till's keys, as the needs list them; the inner "calculator" holds them in the order of KEYS.
+NEED_KEYS = [str(d) for d in range(10)] + ["plus", "minus", "total", "cashRecieved"]
+ROOT_NEED = {"atOrigin": True, "unscaled": True, "size": [W, H]}
+# What the scene puts up itself, besides the table's files.
+SCENE_PICTURES = ["home.png", "hand-XS.png", "black.png", "soundOn.png", "soundOff.png"]
+
+
+def images(node):
+    """The pictures of a node tree, each once, in the order of the tree."""
+    out = [node["image"]] if "image" in node else []
+    for child in node.get("children", []):
+        out += [i for i in images(child) if i not in out]
+    return out
+
+
+def needs(doc, calc):
+    t = TABLE
+    custs = list(enumerate(CUSTOMERS, 1))
+    loose = ["cust%dBtn%dSeperate" % (c, k) for c, _ in custs for k in range(1, 5)]
+    panel = ["gameDoneBg/gameDoneHome", "gameDoneBg/replay"]
+    till = ["calculator/calculator/" + k for k in NEED_KEYS]
+    nodes = (["calculator/calculator"] + till +
+             ["customer%d/trail/btn%d" % (c, k) for c, _ in custs for k in range(1, 5)] +
+             ["customer%d/%s" % (c, symbol) for c, cust in custs for _, symbol in cust["typed"]] +
+             ["btn1TotalPrice/cust%dTotalBill" % c for c, _ in custs] +
+             ["btn1TotalItems/totalItems", "bill/1", "bill/2", "bill/3"] + panel)
+    item_anims = [a for c, _ in custs for k in range(1, 5)
+                  for a in ("cust%dBtn%dBlink" % (c, k), "cust%dBtn%dMove" % (c, k))]
+    visible = {}
+    for c, cust in custs:
+        for k in range(1, 5):
+            visible["cust%dBtn%dSeperate" % (c, k)] = False
+            visible["customer%d/trail/btn%d" % (c, k)] = True
+        for _, symbol in cust["typed"]:
+            visible["customer%d/%s" % (c, symbol)] = False
+        visible["btn1TotalPrice/cust%dTotalBill" % c] = False
+    for n in ["btn1TotalItems/totalItems", "bill", "bill/1", "bill/2", "bill/3", "gameDoneBg"]:
+        visible[n] = False
+    poses = []
+    for c, cust in custs:
+        for k, (_, pause, start) in enumerate(cust["items"], 1):
+            tray = "customer%d/trail/btn%d" % (c, k)
+            poses += [{"frame": pause, "node": "customer%d" % c, "position": [0, 0]},
+                      {"frame": pause, "node": tray, "position": list(start), "visible": True},
+                      {"frame": pause, "node": "%s/%s" % (tray, item_name(c, k)), "position": [0, 0],
+                       "scale": 1, "rotation": 0},
+                      {"frame": pause, "node": "cust%dBtn%dSeperate" % (c, k), "position": list(start)}]
+    counter_need = {
+        "file": t["layout"],
+        "children": ["calculator", "prizeDummy", "bill", "btn1TotalPrice", "btn1TotalItems", "gameDoneBg",
+                     "customer1", "customer2", "customer3"] + loose,
+        "nodes": nodes,
+        "animations": ["cashierIn", "customer1In", "customer2In", "customer3In", "customer3Out"] + item_anims,
+        "frames": [pause for _, cust in custs for _, pause, _ in cust["items"]],
+        "root": ROOT_NEED,
+        "visibleAtStart": visible,
+        "apart": [["prizeDummy", n] for n in loose] + [panel],
+        "outOfReach": {"nodes": panel,
+                       "at": ["start", "cashierIn", "customer1In", "customer2In", "customer3In"] + item_anims},
+        "poses": poses,
+    }
+    keys = ["calculator/" + k for k in NEED_KEYS]
+    till_need = {
+        "file": t["tillLayout"],
+        "children": ["calculator"],
+        "nodes": keys,
+        "animations": [a for a, _ in HIGHLIGHTS],
+        "apart": [[a, b] for i, a in enumerate(keys) for b in keys[i + 1:]],
+        "poses": [{"frame": 0, "node": k, "scale": 1} for k in keys],
+    }
+    sounds = [t["tapSound"], t["startVoice"], t["paymentVoice"], t["paidVoice"], t["fanfare"]]
+    arrivals = sorted({i["arrivalSound"] for cust in t["customers"] for i in cust["items"]})
+    sounds += ["sounds/accessory-sound/drag-items (%d).mp3" % n for n in arrivals]
+    files = SCENE_PICTURES + sounds + [t["touchBurst"], t["endBurst"], t["payBurst"]]
+    files += [i for i in images(doc["root"]) + images(calc["root"]) if i not in files]
+    controls = {
+        "scene": t["scene"],
+        "layouts": [{"layout": t["layout"], "nodes": till},
+                    {"layout": t["layout"], "at": "customer3Out", "nodes": panel}],
+        "pictures": [{"name": "home", "image": "home.png", "position": t["home"]},
+                     {"name": "soundButton", "image": "soundOn.png", "position": t["sound"]}],
+    }
+    return {"layouts": [counter_need, till_need], "files": files, "controls": controls}
+
+
 if __name__ == "__main__":
     calc = calculator()
     doc = counter()
     verify(doc, calc)
-    layoutdoc.write("scenes/calculatorLayer.csb", calc)
-    layoutdoc.write("scenes/cashierItemsLevel5.csb", doc)
+    out = layoutdoc.Outputs("cashier_layouts.py", "scenes/cashier/cashier.json")
+    out.layout(os.path.join("scenes", TABLE["tillLayout"]), calc)
+    out.layout(os.path.join("scenes", TABLE["layout"]), doc)
+    out.add(os.path.join(layoutdoc.ROOT, "tools", "needs", "cashier.json"),
+            layoutdoc.packed(layoutdoc.clean(needs(doc, calc), 3)) + "\n")
+    out.finish(sys.argv[1:])

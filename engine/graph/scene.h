@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "engine/graph/node.h"
 #include "engine/graph/physics.h"
@@ -37,11 +38,11 @@ public:
     virtual bool init();
 };
 
-// Builds a scene holding a new L; null (the layer destroyed) if L::init() fails.
-template <class L>
-std::unique_ptr<Scene> makeScene(WithPhysics physics) {
+// Builds a scene holding a new L, made with `args`; null (the layer destroyed) if L::init() fails.
+template <class L, class... Args>
+std::unique_ptr<Scene> makeScene(WithPhysics physics, Args&&... args) {
     auto scene = std::make_unique<Scene>(physics);
-    auto layer = std::make_unique<L>();
+    auto layer = std::make_unique<L>(std::forward<Args>(args)...);
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));
     return scene;

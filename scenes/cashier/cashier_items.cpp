@@ -21,97 +21,6 @@ using namespace engine;
 
 namespace {
 
-constexpr const char* kLayout = "cashierItemsLevel5.csb";
-constexpr const char* kCalculatorLayout = "calculatorLayer.csb";
-constexpr const char* kTap = "sounds/selection.mp3";
-constexpr const char* kStartVoice = "sounds/speaking-sound/calculate-bill.MP3";
-constexpr const char* kPaymentVoice = "sounds/speaking-sound/start-payment.MP3";
-constexpr const char* kPaidVoice = "sounds/speaking-sound/in-last-when-oayment-done.MP3";
-constexpr const char* kFanfare = "sounds/congratulation2.mp3";
-constexpr Vec2 kHome{45, 135};
-constexpr Vec2 kSound{45, 70};
-constexpr Vec2 kHand{350, 470};
-
-// The items, per customer: price typed, pause frame, start position, arrival sound.
-constexpr CashierItem kItemTable[3][4] = {
-    {{8, 125, {504, 206}, 0},
-     {4, 195, {535, 210}, 1},
-     {2, 265, {562, 231}, 2},
-     {3, 330, {545, 229}, 3}},
-    {{5, 430, {657, 237}, 4},
-     {9, 500, {632, 238}, 5},
-     {25, 565, {641, 247}, 6},
-     {15, 630, {602, 234}, 7}},
-    {{8, 735, {626, 235}, 0},
-     {1, 800, {606, 232}, 1},
-     {6, 865, {600, 240}, 2},
-     {5, 930, {556, 220}, 3}},
-};
-
-// Item step k, and a key step: key, display symbol, raised at once, started on the next target.
-constexpr CashierStep take(int k, const char* started) {
-    return {k, nullptr, nullptr, false, started};
-}
-constexpr CashierStep press(const char* key, const char* symbol, bool atOnce, const char* started) {
-    return {0, key, symbol, atOnce, started};
-}
-constexpr CashierStep kTotal{0, "total", nullptr, false, nullptr};
-
-// The first customer types 8 + 4 + 2 + 3.
-const std::vector<CashierStep> kSteps1 = {
-    take(1, "btn8Anim"),
-    press("8", "cust1CalItem1", true, "cust1Btn2Blink"),
-    take(2, "plusBtnAnim"),
-    press("plus", "cust1CalItem2", true, "btn4Anim"),
-    press("4", "cust1CalItem3", false, "cust1Btn3Blink"),
-    take(3, "plusBtnAnim"),
-    press("plus", "cust1CalItem4", false, "btn2Anim"),
-    press("2", "cust1CalItem5", false, "cust1Btn4Blink"),
-    take(4, "plusBtnAnim"),
-    press("plus", "cust1CalItem6", false, "btn3Anim"),
-    press("3", "cust1CalItem7", false, "totalBtnAnim"),
-    kTotal,
-};
-
-// The second customer types 5 + 9 + 25 + 15.
-const std::vector<CashierStep> kSteps2 = {
-    take(1, "btn5Anim"),
-    press("5", "cust2CalItem1", false, "cust2Btn2Blink"),
-    take(2, "plusBtnAnim"),
-    press("plus", "cust2CalItem2", false, "btn9Anim"),
-    press("9", "cust2CalItem3", false, "cust2Btn3Blink"),
-    take(3, "plusBtnAnim"),
-    press("plus", "cust2CalItem4", false, "btn2Anim"),
-    press("2", "cust2CalItem5", false, "btn5Anim"),
-    press("5", "cust2CalItem6", false, "cust2Btn4Blink"),
-    take(4, "plusBtnAnim"),
-    press("plus", "cust2CalItem7", false, "btn1Anim"),
-    press("1", "cust2CalItem8", false, "btn5Anim"),
-    press("5", "cust2CalItem9", false, "totalBtnAnim"),
-    kTotal,
-};
-
-// The third customer types 8 + 1 + 6 + 5.
-const std::vector<CashierStep> kSteps3 = {
-    take(1, "btn8Anim"),
-    press("8", "cust3CalItem1", false, "cust3Btn2Blink"),
-    take(2, "plusBtnAnim"),
-    press("plus", "cust3CalItem2", false, "btn1Anim"),
-    press("1", "cust3CalItem3", false, "cust3Btn3Blink"),
-    take(3, "plusBtnAnim"),
-    press("plus", "cust3CalItem4", false, "btn6Anim"),
-    press("6", "cust3CalItem5", false, "cust3Btn4Blink"),
-    take(4, "plusBtnAnim"),
-    press("plus", "cust3CalItem6", false, "btn5Anim"),
-    press("5", "cust3CalItem7", false, "totalBtnAnim"),
-    kTotal,
-};
-
-// The touch burst runs from the start; the stage's effects wait stopped.
-constexpr const char* kTouchBurst = "particles/new/ExStar1.plist";
-constexpr const char* kEndBurst = "particles/shineStar.plist";
-constexpr const char* kPayBurst = "particles/explosion_1.plist";
-
 std::string cust(int c) {
     return "cust" + std::to_string(c);
 }
@@ -127,20 +36,15 @@ void restart(ParticleSystem* ps) {
 
 }  // namespace
 
-const std::vector<CashierStep>& GamePlaySceneCashierItems::steps(int c) {
-    static const std::vector<CashierStep>* const tables[] = {&kSteps1, &kSteps2, &kSteps3};
-    return *tables[c - 1];
-}
-
-const CashierItem& GamePlaySceneCashierItems::item(int c, int k) {
-    return kItemTable[c - 1][k - 1];
-}
-
 std::unique_ptr<Scene> GamePlaySceneCashierItems::createScene() {
-    return makeScene<GamePlaySceneCashierItems>(WithPhysics::no);
+    return createSceneWith(cashierTable());
 }
 
-GamePlaySceneCashierItems::GamePlaySceneCashierItems() = default;
+std::unique_ptr<Scene> GamePlaySceneCashierItems::createSceneWith(const CashierData& data) {
+    return makeScene<GamePlaySceneCashierItems>(WithPhysics::no, data);
+}
+
+GamePlaySceneCashierItems::GamePlaySceneCashierItems(const CashierData& data) : data_(data) {}
 
 GamePlaySceneCashierItems::~GamePlaySceneCashierItems() = default;
 
@@ -150,10 +54,10 @@ bool GamePlaySceneCashierItems::init() {
     scenesetup::ignoreAccelerometer(*this);
     // No keyboard listener: Back does nothing at the counter.
     scenesetup::listenToTouches(*this);
-    pendingTouchBurst_ = ParticleSystem::fromFile(kTouchBurst);
+    pendingTouchBurst_ = ParticleSystem::fromFile(data_.touchBurst);
     effects_.load();
 
-    for (int c = 1; c <= kCustomers; ++c) {
+    for (int c = 1; c <= customers(); ++c) {
         enabled_[c - 1].fill(false);
         held_[c - 1].fill(std::nullopt);
         auto& index = keyIndex_[c - 1];
@@ -171,14 +75,14 @@ bool GamePlaySceneCashierItems::init() {
     addChild(std::move(black), 20);
 
     // The tree joins the layer when the scene becomes active.
-    pendingRoot_ = loadLayout(kLayout);
+    pendingRoot_ = loadLayout(data_.layout);
     root_ = pendingRoot_.get();
-    timeline_ = scenesetup::runPaused(root_, kLayout);
+    timeline_ = scenesetup::runPaused(root_, data_.layout);
     calcOuter_ = rootChild("calculator");
     calcInner_ = calcOuter_ ? calcOuter_->childByName("calculator") : nullptr;
-    calcTimeline_ = scenesetup::runPaused(calcOuter_, kCalculatorLayout);
+    calcTimeline_ = scenesetup::runPaused(calcOuter_, data_.tillLayout);
 
-    for (int c = 1; c <= kCustomers; ++c) {
+    for (int c = 1; c <= customers(); ++c) {
         Node* customer = rootChild("customer" + std::to_string(c));
         Node* trail = customer ? customer->childByName("trail") : nullptr;
         for (int k = 1; k <= kItems; ++k) {
@@ -187,7 +91,8 @@ bool GamePlaySceneCashierItems::init() {
         }
         for (const CashierStep& step : steps(c)) {
             Node* key = !step.isItem() && calcInner_ ? calcInner_->childByName(step.key) : nullptr;
-            Node* symbol = step.symbol && customer ? customer->childByName(step.symbol) : nullptr;
+            Node* symbol =
+                !step.symbol.empty() && customer ? customer->childByName(step.symbol) : nullptr;
             stepKeys_[c - 1].push_back(key);
             stepSymbols_[c - 1].push_back(symbol);
         }
@@ -220,13 +125,13 @@ void GamePlaySceneCashierItems::onEnter() {
 
     auto home = std::make_unique<Sprite>("home.png");
     home->setName("home");
-    home->placeAt(kHome);
+    home->placeAt(data_.home);
     home_ = addChild(std::move(home), 1);
-    ads_.addSoundButton(kSound, this);
+    ads_.addSoundButton(data_.sound, this);
 
     auto hand = std::make_unique<Sprite>("hand-XS.png");
     hand->setName("hand");
-    hand->placeAt(kHand);
+    hand->placeAt(data_.hand);
     hand->setRotation(-30);
     hand_ = addChild(std::move(hand), 5);
     ads_.shakeNode(hand_, 1, -10, 0.4);
@@ -242,15 +147,16 @@ void GamePlaySceneCashierItems::addEffects() {
         touchBurst_ = addChild(std::move(pendingTouchBurst_), 6);
     }
     effects_.addTo(*this);
-    endBurst_ = effects_.find(kEndBurst);
-    payBurst_ = effects_.find(kPayBurst);
+    endBurst_ = effects_.find(data_.endBurst);
+    payBurst_ = effects_.find(data_.payBurst);
 }
 
 void GamePlaySceneCashierItems::onReady() {
     Layer::onReady();
-    ads_.playEffect(kStartVoice, false);
+    ads_.playEffect(data_.startVoice, false);
     run(sequence(delay(1.0), call([this] { play("cashierIn", false); }), delay(1.0),
                  call([this] { play("customer1In", false); }), delay(1.0), call([this] {
+                     if (customers() == 0) return;
                      play(itemAnimation(1, 1, "Blink"), true);
                      enabled_[0][0] = true;
                  })));
@@ -293,13 +199,13 @@ bool GamePlaySceneCashierItems::onTouchBegan(const Touch& touch) {
         touchBurst_->setPosition(p);
         touchBurst_->resetSystem();
     }
-    ads_.playEffect(kTap, false);
+    ads_.playEffect(data_.tapSound, false);
     if (home_ && home_->boundingBox().contains(p) && leave(kHomeScene)) return false;
 
     // Every target whose flag is up and which the finger is on, in table order; one hit does not
     // end the pass.
     const Vec2 onTill = calcInner_ ? calcInner_->toNodeSpace(w) : Vec2{};
-    for (int c = 1; c <= kCustomers; ++c) {
+    for (int c = 1; c <= customers(); ++c) {
         const auto& table = steps(c);
         for (int s = 1; s <= static_cast<int>(table.size()); ++s) {
             if (!isLive(c, s)) continue;
@@ -337,7 +243,7 @@ bool GamePlaySceneCashierItems::onTouchBegan(const Touch& touch) {
 
 void GamePlaySceneCashierItems::onTouchMoved(const Touch& touch) {
     const Vec2 p = toNodeSpace(touch.location);
-    for (int c = 1; c <= kCustomers; ++c) {
+    for (int c = 1; c <= customers(); ++c) {
         const auto& table = steps(c);
         for (int k = 1; k <= kItems; ++k) {
             Node* copy = loose_[c - 1][k - 1];
@@ -355,7 +261,7 @@ void GamePlaySceneCashierItems::onTouchMoved(const Touch& touch) {
 }
 
 void GamePlaySceneCashierItems::onTouchEnded(const Touch& touch) {
-    for (int c = 1; c <= kCustomers; ++c) {
+    for (int c = 1; c <= customers(); ++c) {
         for (int k = 1; k <= kItems; ++k) {
             if (held_[c - 1][k - 1] == touch.id) letGo(c, k);
         }
@@ -443,12 +349,12 @@ void GamePlaySceneCashierItems::raiseNext(int c, int s) {
         calcTimeline_->play(step.started, true);
     }
     setFlag(c, s + 1, true);
-    if (next.isTotal()) ads_.playEffect(kPaymentVoice, false);
+    if (next.isTotal()) ads_.playEffect(data_.paymentVoice, false);
 }
 
 void GamePlaySceneCashierItems::pressTotal(int c) {
     const int i = c - 1;
-    const bool last = c == kCustomers;
+    const bool last = c == customers();
     // Lowered at once, as for every key: a second finger does not show the bill twice.
     setFlag(c, static_cast<int>(steps(c).size()), false);
     auto finish = sequence(call([this, i] {
@@ -459,7 +365,7 @@ void GamePlaySceneCashierItems::pressTotal(int c) {
                                if (calcTimeline_) calcTimeline_->gotoFrameAndPause(0);
                            }),
                            delay(4.0), call([this, i, last] {
-                               ads_.playEffect(kPaidVoice, false);
+                               ads_.playEffect(data_.paidVoice, false);
                                restart(payBurst_);
                                showNode(totals_[i], false);
                                showNode(itemCount_, false);
@@ -471,7 +377,7 @@ void GamePlaySceneCashierItems::pressTotal(int c) {
                                if (last) {
                                    play("customer3Out", false);
                                    showNode(endPanel_, true);
-                                   ads_.playEffect(kFanfare, false);
+                                   ads_.playEffect(data_.fanfare, false);
                                    return;
                                }
                                play("customer" + std::to_string(c + 1) + "In", false);

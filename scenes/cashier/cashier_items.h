@@ -6,13 +6,13 @@
 //
 //   ads_.runScene(GamePlaySceneCashierItems::createScene());
 //
-// The activity is a fixed, guided script without wrong answers, written as data: one step table
-// per customer (items to drag and keys to press, in order) and one item table. Every target has a
-// flag of its own (the items' enabled flags, one flag per key step); the timed steps raise and
-// lower them one by one and a touch tests every target whose flag is up, in table order. There is
-// no step counter. The symbols on the till's display, the bills and the totals are layout nodes
-// shown one after the other: nothing is added up. The home button works at any moment; the Back
-// key does nothing here. Nothing is stored. Main thread only.
+// The activity is a fixed, guided script without wrong answers, written as data in the cashier
+// table (cashier_table.h): per customer her items and a step table (items to drag and keys to
+// press, in order). Every target has a flag of its own (the items' enabled flags, one flag per key
+// step); the timed steps raise and lower them one by one and a touch tests every target whose flag
+// is up, in table order. There is no step counter. The symbols on the till's display, the bills
+// and the totals are layout nodes shown one after the other: nothing is added up. The home button
+// works at any moment; the Back key does nothing here. Nothing is stored. Main thread only.
 #pragma once
 
 #include <array>
@@ -27,6 +27,7 @@
 #include "engine/core/geometry.h"
 #include "engine/graph/scene.h"
 #include "promotion/load_ad.h"
+#include "scenes/cashier/cashier_table.h"
 
 namespace engine {
 class ParticleSystem;
@@ -35,46 +36,31 @@ class Timeline;
 struct Touch;
 }  // namespace engine
 
-// One item a customer brings.
-struct CashierItem {
-    int price;           // what the player types for it
-    int pauseFrame;      // the counter's frame shown, paused, while it is held
-    engine::Vec2 start;  // where its loose copy glides back to when let go short of the price spot
-    int arrivalSound;    // n of "sounds/accessory-sound/drag-items (n).mp3", 1 s after it arrived
-};
-
-// One step of a customer's script: an item to drag onto the price spot or a key to press. The
-// next target is the following step's.
-struct CashierStep {
-    int item;             // 1 to 4 for an item step, 0 for a key step
-    const char* key;      // a key step's key, as the till names it
-    const char* symbol;   // the display symbol a key step shows on the press (none for the total)
-    bool raisedAtOnce;    // a key step raises the next target on the press as well as 1 s later
-    const char* started;  // played when the next target is raised (none after the total)
-
-    bool isItem() const { return item != 0; }
-    bool isTotal() const { return !isItem() && std::string_view(key) == "total"; }
-};
-
 class GamePlaySceneCashierItems : public engine::Layer {
 public:
-    static constexpr int kCustomers = 3;
-    static constexpr int kItems = 4;  // per customer
+    static constexpr int kCustomers = CashierData::kCustomers;
+    static constexpr int kItems = CashierCustomer::kItems;  // per customer
     // The scene's name in the registry, the trace and scripts.
     static constexpr std::string_view kClassName = scenename::cashier;
     // Where the home button and the end panel's home button lead, and where replay leads.
     static constexpr std::string_view kHomeScene = scenename::boards;
     static constexpr std::string_view kReplayScene = scenename::mainMenu;
 
-    // A plain scene holding one new layer; null if its set-up fails.
+    // A plain scene holding one new layer; null if its set-up fails. The layer plays the
+    // compiled-in table, or `data` (which must outlive it).
     static std::unique_ptr<engine::Scene> createScene();
-    GamePlaySceneCashierItems();
+    static std::unique_ptr<engine::Scene> createSceneWith(const CashierData& data);
+    // A table that did not read leaves a counter without customers: its buttons and its touch
+    // feedback only (the game does not offer it, see registerScenes).
+    explicit GamePlaySceneCashierItems(const CashierData& data = cashierTable());
     ~GamePlaySceneCashierItems() override;
     std::string_view className() const override { return kClassName; }
 
-    // The tables the script is made of: steps(c) for customer c (1 to 3), item(c, k) for item k.
-    static const std::vector<CashierStep>& steps(int c);
-    static const CashierItem& item(int c, int k);
+    // The tables the script is made of: steps(c) for customer c (1 to customers()), item(c, k)
+    // for item k. No customers when the table did not read.
+    int customers() const { return static_cast<int>(data_.customers.size()); }
+    const std::vector<CashierStep>& steps(int c) const { return data_.customers[c - 1].steps; }
+    const CashierItem& item(int c, int k) const { return data_.customers[c - 1].items[k - 1]; }
 
     bool init() override;
     void onEnter() override;
@@ -118,6 +104,7 @@ private:
     // no such scene yet: the counter then goes on as it was.
     bool leave(std::string_view target);
 
+    const CashierData& data_;
     loadAd ads_;
     std::unique_ptr<engine::Node> pendingRoot_;
     engine::Node* root_ = nullptr;

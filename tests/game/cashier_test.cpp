@@ -40,6 +40,16 @@ constexpr const char* kPaymentVoice = "sounds/speaking-sound/start-payment.MP3";
 constexpr const char* kPaidVoice = "sounds/speaking-sound/in-last-when-oayment-done.MP3";
 constexpr const char* kBoards = "GamePlayScenceSelectionSecond";
 
+// The compiled-in table the counter plays.
+const std::vector<CashierStep>& stepsOf(int c) {
+    return cashierTable().customers[static_cast<std::size_t>(c - 1)].steps;
+}
+const CashierItem& itemOf(int c, int k) {
+    return cashierTable()
+        .customers[static_cast<std::size_t>(c - 1)]
+        .items[static_cast<std::size_t>(k - 1)];
+}
+
 std::string stamp(double offset) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "+%.2f ", std::round(offset * 100) / 100 + 0.0);
@@ -74,7 +84,7 @@ protected:
             engine::sceneRegistry().add<Cashier>();
             return;
         }
-        registerScenes();
+        table ? registerScenes(*table) : registerScenes();
         if (!engine::sceneRegistry().has(kBoards)) {
             engine::sceneRegistry().add(kBoards, [] {
                 auto scene = std::make_unique<Scene>();
@@ -188,15 +198,16 @@ protected:
     void playSteps(int c, int last) {
         for (int s = 1; s <= last; ++s) {
             if (!waitLive(c, s)) return;
-            const CashierStep& step = Cashier::steps(c)[s - 1];
+            const CashierStep& step = stepsOf(c)[s - 1];
             step.isItem() ? dragOn(c, step.item) : press(step.key);
         }
     }
     void playCustomers(int upTo) {
-        for (int c = 1; c <= upTo; ++c) playSteps(c, static_cast<int>(Cashier::steps(c).size()));
+        for (int c = 1; c <= upTo; ++c) playSteps(c, static_cast<int>(stepsOf(c).size()));
     }
     static bool near(Vec2 a, Vec2 b) { return (a - b).length() < 0.01f; }
     bool standIn = true;  // false: only the title screen and the counter, no board selection
+    const CashierData* table = nullptr;  // the counter's table for registerScenes, if not its own
 };
 
 // ---- the tables ----
@@ -206,7 +217,7 @@ protected:
 TEST_F(CashierTest, TheKeysTypedAfterEachItemSpellItsPrice) {
     for (int c = 1; c <= Cashier::kCustomers; ++c) {
         SCOPED_TRACE("customer " + std::to_string(c));
-        const auto& steps = Cashier::steps(c);
+        const auto& steps = stepsOf(c);
         ASSERT_TRUE(steps.back().isTotal());
         std::vector<int> items;
         std::vector<std::string> typed(1);
@@ -222,7 +233,7 @@ TEST_F(CashierTest, TheKeysTypedAfterEachItemSpellItsPrice) {
         EXPECT_EQ(items, (std::vector<int>{1, 2, 3, 4}));
         ASSERT_EQ(typed.size(), 4u);
         for (int k = 1; k <= 4; ++k) {
-            EXPECT_EQ(typed[k - 1], std::to_string(Cashier::item(c, k).price)) << "item " << k;
+            EXPECT_EQ(typed[k - 1], std::to_string(itemOf(c, k).price)) << "item " << k;
         }
     }
 }
@@ -247,8 +258,8 @@ TEST_F(CashierTest, EntryShowsNothingOfTheScriptAndOpensItemOneThreeSecondsLater
                             ->childByName(tray(k))
                             ->isVisible());
         }
-        for (const CashierStep& step : Cashier::steps(c)) {
-            if (step.symbol) {
+        for (const CashierStep& step : stepsOf(c)) {
+            if (!step.symbol.empty()) {
                 EXPECT_FALSE(node(step.symbol)->isVisible()) << step.symbol;
             }
         }
@@ -298,7 +309,7 @@ TEST_F(CashierTest, EntryShowsNothingOfTheScriptAndOpensItemOneThreeSecondsLater
     EXPECT_EQ(reactions(readyIndex, ready), expected);
     // Only customer 1's first item is live.
     for (int c = 1; c <= 3; ++c) {
-        for (int s = 1; s <= static_cast<int>(Cashier::steps(c).size()); ++s) {
+        for (int s = 1; s <= static_cast<int>(stepsOf(c).size()); ++s) {
             EXPECT_EQ(scene->isLive(c, s), c == 1 && s == 1) << c << " " << s;
         }
     }
@@ -316,7 +327,7 @@ TEST_F(CashierTest, EveryCustomersScriptShowsEachStepOnTime) {
     Cashier* scene = counter();
     ASSERT_NE(scene, nullptr);
     for (int c = 1; c <= 3; ++c) {
-        const auto& steps = Cashier::steps(c);
+        const auto& steps = stepsOf(c);
         for (int s = 1; s <= static_cast<int>(steps.size()); ++s) {
             SCOPED_TRACE("customer " + std::to_string(c) + " step " + std::to_string(s));
             ASSERT_TRUE(waitLive(c, s));
@@ -334,8 +345,7 @@ TEST_F(CashierTest, EveryCustomersScriptShowsEachStepOnTime) {
                 expected = touchOnly("+0.00 ");
                 for (const std::string& l :
                      {shown(tray(k), false), shown(loose(c, k), true),
-                      "frame cashierItemsLevel5.csb " +
-                          std::to_string(Cashier::item(c, k).pauseFrame),
+                      "frame cashierItemsLevel5.csb " + std::to_string(itemOf(c, k).pauseFrame),
                       shown("hand", true), shown(tray(k), true), shown(loose(c, k), false),
                       // the hidden copy back where the item is drawn when it is next live
                       std::string("move"), shown("hand", false),
@@ -343,7 +353,7 @@ TEST_F(CashierTest, EveryCustomersScriptShowsEachStepOnTime) {
                     expected.push_back("+0.00 " + l);
                 }
                 expected.push_back("+1.00 effect sounds/accessory-sound/drag-items (" +
-                                   std::to_string(Cashier::item(c, k).arrivalSound) + ").mp3");
+                                   std::to_string(itemOf(c, k).arrivalSound) + ").mp3");
                 expected.push_back("+2.00 " + tillAnim(step.started));
             } else if (!step.isTotal()) {
                 t0 = press(step.key);
@@ -406,7 +416,7 @@ TEST_F(CashierTest, EveryCustomersScriptShowsEachStepOnTime) {
     EXPECT_TRUE(node("bill")->isVisible());
     EXPECT_TRUE(node("gameDoneBg")->isVisible());
     for (int c = 1; c <= 3; ++c) {
-        for (int s = 1; s <= static_cast<int>(Cashier::steps(c).size()); ++s) {
+        for (int s = 1; s <= static_cast<int>(stepsOf(c).size()); ++s) {
             EXPECT_FALSE(scene->isLive(c, s));
         }
     }
@@ -463,7 +473,7 @@ TEST_F(CashierTest, AnItemLetGoShortOfThePriceSpotGlidesBackAndCanBeTakenAgain) 
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(waitLive(1, 1));
         Node* copy = scene->layoutRoot()->childByName(loose(1, 1));
-        const Vec2 start = Cashier::item(1, 1).start;
+        const Vec2 start = itemOf(1, 1).start;
         down(looseAt(1, 1));
         ASSERT_TRUE(scene->isHeld(1, 1));
         const Vec2 shortOf{start.x - 150, start.y + 60};
@@ -505,7 +515,7 @@ TEST_F(CashierTest, AnItemTakenAgainWhileGlidingBackStaysWithTheFinger) {
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(waitLive(1, 1));
     Node* copy = scene->layoutRoot()->childByName(loose(1, 1));
-    const Vec2 start = Cashier::item(1, 1).start;
+    const Vec2 start = itemOf(1, 1).start;
     const Vec2 shortOf{start.x - 150, start.y + 60};
     down(looseAt(1, 1));
     touch(TouchPhase::moved, shortOf);
@@ -579,7 +589,7 @@ TEST_F(CashierTest, TargetsRaisedAtOnceAreRaisedAgainByTheFollowStep) {
     open();
     Cashier* scene = counter();
     ASSERT_NE(scene, nullptr);
-    const auto& steps = Cashier::steps(1);
+    const auto& steps = stepsOf(1);
     ASSERT_TRUE(steps[1].raisedAtOnce && steps[3].raisedAtOnce);
     playSteps(1, 1);
     ASSERT_TRUE(waitLive(1, 2));
@@ -666,7 +676,7 @@ TEST_F(CashierTest, ALiveKeyPressedByTwoFingersTakesItsStepOnce) {
         playCustomers(c.customer - 1);
         playSteps(c.customer, c.step - 1);
         ASSERT_TRUE(waitLive(c.customer, c.step));
-        const Vec2 key = keyAt(Cashier::steps(c.customer)[c.step - 1].key);
+        const Vec2 key = keyAt(stepsOf(c.customer)[c.step - 1].key);
         const std::size_t from = mark();
         touch(TouchPhase::began, key, 0);
         touch(TouchPhase::began, key, 1);
@@ -769,6 +779,37 @@ TEST_F(CashierTest, HomeWithNowhereToGoLeavesTheCounterWorking) {
     EXPECT_EQ(runningName(), Cashier::kClassName);
 }
 
+// A table that did not read leaves the counter out of the game; built anyway, it is a counter
+// without customers, not a crash: it comes in, its script never starts and a touch anywhere gives
+// only the touch feedback.
+TEST_F(CashierTest, ACounterWhoseTableDidNotReadIsNotOfferedAndBuiltAnywayTakesTouches) {
+    engine::setLogQuiet(true);
+    static const CashierData unread = parseCashierTable("{\"customers\": ");
+    ASSERT_TRUE(unread.customers.empty());
+    table = &unread;
+    relaunch();
+    // The fifth board and the crockery shop's next button find no scene.
+    EXPECT_FALSE(engine::sceneRegistry().has(std::string(Cashier::kClassName)));
+
+    enterByFade(Cashier::createSceneWith(unread));
+    runUntil(now() + 5);
+    ASSERT_EQ(runningName(), Cashier::kClassName);
+    EXPECT_EQ(counter()->customers(), 0);
+    // Where the first item, a key and the end panel's buttons would be.
+    for (const Vec2 p : {itemOf(1, 1).start, Vec2{200, 240}, Vec2{580, 220}, Vec2{700, 220}}) {
+        const std::size_t from = mark();
+        tap(p);
+        for (const auto& e : eventsFrom(from)) {
+            const std::string ev = e["ev"];
+            EXPECT_TRUE(ev == "touch" || ev == "particle" || ev == "effect" || ev == "log")
+                << e.dump();
+        }
+    }
+    runUntil(now() + 10);
+    EXPECT_EQ(runningName(), Cashier::kClassName);
+    engine::setLogQuiet(false);
+}
+
 }  // namespace
 
 // ---- the monkey's rule for the counter ----
@@ -779,7 +820,7 @@ TEST_F(CashierTest, TheFrameCheckCatchesAKeyThatReactsWhileNotLive) {
     open();
     EXPECT_EQ(checkGameFrame(), std::nullopt);
     // Customer 1 up to its first key step, checked after every frame on the way.
-    const auto& steps = Cashier::steps(1);
+    const auto& steps = stepsOf(1);
     int key = 0;
     while (steps[key].isItem()) ++key;
     for (int s = 1; s <= key + 1; ++s) {
@@ -804,7 +845,7 @@ TEST_F(CashierTest, TheFrameCheckCatchesAKeyThatReactsWhileNotLive) {
 
     // The second customer's first key step is far from live; its symbol appearing is a reaction
     // it must not have.
-    const auto& second = Cashier::steps(2);
+    const auto& second = stepsOf(2);
     int later = 1;
     while (second[later - 1].isItem()) ++later;
     ASSERT_FALSE(counter()->isLive(2, later));
