@@ -444,19 +444,21 @@ def verify(doc, calc):
         if names.get(tr["node"], 0) != 1:
             fail("track node %r is not one node of the layout" % tr["node"])
 
-    # Frame ranges: in order, apart, inside the timeline; the entry sequence waits 1 s between
-    # its steps and the change of customer 2 s before the next item's blink.
+    # Frame ranges: in order, apart, inside the timeline; the entry sequence waits the table's
+    # entryStep between its steps and the change of customer its customerComes before the next
+    # item's blink.
     order = sorted(RANGES.items(), key=lambda p: p[1])
     for (n1, (a1, b1)), (n2, (a2, b2)) in zip(order, order[1:]):
         if a2 <= b1:
             fail("%s %s and %s %s overlap" % (n1, (a1, b1), n2, (a2, b2)))
     if order[-1][1][1] >= FRAMES:
         fail("the last range lies outside the timeline")
-    for name, most in (("cashierIn", FPS), ("customer1In", FPS), ("customer2In", 2 * FPS),
-                       ("customer3In", 2 * FPS)):
+    entry, comes = TABLE["entryStep"] * FPS, TABLE["customerComes"] * FPS
+    for name, most in (("cashierIn", entry), ("customer1In", entry), ("customer2In", comes),
+                       ("customer3In", comes)):
         a, b = RANGES[name]
         if b - a > most:
-            fail("%s is longer than the %d frames it plays" % (name, most))
+            fail("%s is longer than the %g frames it plays in" % (name, most))
 
     spot = box(SCAN, *SPOT_SIZE)
     panel_off = box(PANEL_OFF, *PANEL_SIZE)

@@ -154,8 +154,9 @@ void GamePlaySceneCashierItems::addEffects() {
 void GamePlaySceneCashierItems::onReady() {
     Layer::onReady();
     ads_.playEffect(data_.startVoice, false);
-    run(sequence(delay(1.0), call([this] { play("cashierIn", false); }), delay(1.0),
-                 call([this] { play("customer1In", false); }), delay(1.0), call([this] {
+    const Seconds step = data_.entryStep;
+    run(sequence(delay(step), call([this] { play("cashierIn", false); }), delay(step),
+                 call([this] { play("customer1In", false); }), delay(step), call([this] {
                      if (customers() == 0) return;
                      play(itemAnimation(1, 1, "Blink"), true);
                      enabled_[0][0] = true;
@@ -383,7 +384,7 @@ void GamePlaySceneCashierItems::pressTotal(int c) {
                                play("customer" + std::to_string(c + 1) + "In", false);
                                keyStep_[i].assign(keyStep_[i].size(), false);
                            }),
-                           delay(2.0), call([this, c, last] {
+                           delay(data_.customerComes), call([this, c, last] {
                                if (last) return;
                                play(itemAnimation(c + 1, 1, "Blink"), true);
                                enabled_[c][0] = true;

@@ -90,11 +90,11 @@ CashierCustomer readCustomer(const json& e, const std::string& where) {
 
 CashierData readTable(const json& doc) {
     if (!doc.is_object()) throw Error("not a JSON object");
-    onlyKeys(
-        doc,
-        {"scene", "layout", "tillLayout", "home", "sound", "hand", "tapSound", "startVoice",
-         "paymentVoice", "paidVoice", "fanfare", "touchBurst", "payBurst", "endBurst", "customers"},
-        "");
+    onlyKeys(doc,
+             {"scene", "layout", "tillLayout", "home", "sound", "hand", "tapSound", "startVoice",
+              "paymentVoice", "paidVoice", "fanfare", "touchBurst", "payBurst", "endBurst",
+              "entryStep", "customerComes", "customers"},
+             "");
     CashierData d;
     d.scene = text(field(doc, "scene", ""), "scene");
     d.layout = text(field(doc, "layout", ""), "layout");
@@ -110,6 +110,8 @@ CashierData readTable(const json& doc) {
     d.touchBurst = text(field(doc, "touchBurst", ""), "touchBurst");
     d.payBurst = text(field(doc, "payBurst", ""), "payBurst");
     d.endBurst = text(field(doc, "endBurst", ""), "endBurst");
+    d.entryStep = seconds(field(doc, "entryStep", ""), "entryStep");
+    d.customerComes = seconds(field(doc, "customerComes", ""), "customerComes");
     // The layout has three customers at the counter in turn.
     const json& customers = list(field(doc, "customers", ""), "customers");
     if (customers.size() != CashierData::kCustomers) {

@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/core/time.h"
 
 // One item a customer brings.
 struct CashierItem {
     int price = 0;       // what the player types for it
     int pauseFrame = 0;  // the counter's frame shown, paused, while it is held
     engine::Vec2 start;  // where its loose copy glides back to when let go short of the price spot
-    int arrivalSound = 0;  // n of "sounds/accessory-sound/drag-items (n).mp3", 1 s after it arrived
+    // n of "sounds/accessory-sound/drag-items (n).mp3", played 1 s after it arrived.
+    int arrivalSound = 0;
 };
 
 // One step of a customer's script: an item to drag onto the price spot or a key to press. The
@@ -32,8 +34,8 @@ struct CashierStep {
     int item = 0;        // 1 to 4 for an item step, 0 for a key step
     std::string key;     // a key step's key, as the till names it
     std::string symbol;  // the display symbol a key step shows on the press ("" for the total)
-    bool raisedAtOnce =
-        false;            // a key step raises the next target on the press as well as 1 s later
+    // A key step raises the next target on the press as well as 1 s later.
+    bool raisedAtOnce = false;
     std::string started;  // played when the next target is raised ("" after the total)
 
     bool isItem() const { return item != 0; }
@@ -56,10 +58,13 @@ struct CashierData {
     engine::Vec2 home, sound, hand;  // the home and sound buttons and the hint hand
     std::string tapSound, startVoice, paymentVoice, paidVoice, fanfare;
     std::string touchBurst;  // follows every touch
-    std::string payBurst,
-        endBurst;  // two of the stage's effects, restarted on payment and at the end
-    std::vector<CashierCustomer>
-        customers;  // kCustomers of them, or none if the table did not read
+    // Two of the stage's effects, restarted on payment and at the end.
+    std::string payBurst, endBurst;
+    // The waits the layout's animations play in: between the entry's steps (cashierIn,
+    // customer1In, item 1's blink), and from a customer's walk-in to her first item's blink.
+    engine::Seconds entryStep = 0, customerComes = 0;
+    // kCustomers of them, or none if the table did not read.
+    std::vector<CashierCustomer> customers;
 };
 
 // The table of the document `text`.

@@ -62,7 +62,7 @@ std::string table(const std::string& first = customer(), int others = 2,
                "home": [1, 2], "sound": [3, 4], "hand": [5, 6], "tapSound": "tap.mp3",
                "startVoice": "start.mp3", "paymentVoice": "pay.mp3", "paidVoice": "paid.mp3",
                "fanfare": "fanfare.mp3", "touchBurst": "touch.plist", "payBurst": "pay.plist",
-               "endBurst": "end.plist")" +
+               "endBurst": "end.plist", "entryStep": 1.5, "customerComes": 2)" +
            extra + R"(, "customers": [)" + customers + "]}";
 }
 
@@ -81,6 +81,8 @@ TEST_F(CashierTable, ATableHoldsItsColumnsAndAStepLeavesOutWhatItDoesNotHave) {
     EXPECT_EQ(d.hand, (engine::Vec2{5, 6}));
     EXPECT_EQ(d.paidVoice, "paid.mp3");
     EXPECT_EQ(d.endBurst, "end.plist");
+    EXPECT_DOUBLE_EQ(d.entryStep, 1.5);
+    EXPECT_DOUBLE_EQ(d.customerComes, 2);
     ASSERT_EQ(d.customers.size(), 3u);
 
     const CashierItem& item = d.customers[0].items[3];
@@ -108,6 +110,11 @@ TEST_F(CashierTable, ABadTableGivesNoCustomersAndOneLineSayingWhere) {
         std::string s = kSteps;
         return s.insert(s.rfind("{\"key\": \"total\"}"), step + ", ");
     };
+    // The table with `from` in it written as `to`.
+    const auto with = [](const std::string& from, const std::string& to) {
+        std::string s = table();
+        return s.replace(s.find(from), from.size(), to);
+    };
     struct Case {
         std::string text;
         std::string line;
@@ -117,6 +124,8 @@ TEST_F(CashierTable, ABadTableGivesNoCustomersAndOneLineSayingWhere) {
         {"[1, 2]", "cashier.json: not a JSON object"},
         {table(customer(), 2, R"(, "paymentvoice": "x")"),
          "cashier.json: unknown key \"paymentvoice\""},
+        {with("\"entryStep\": 1.5", "\"entryStep\": -1"),
+         "cashier.json: entryStep is not a number of seconds"},
         {table(customer(), 1), "cashier.json: customers has 2 customers, not 3"},
         {table(customer(kSteps, items(3))), "cashier.json: customer 1: has 3 items, not 4"},
         {table(customer(kSteps, items(3) + R"(, {"price": 2.5, "pauseFrame": 1, "start": [0, 0],
