@@ -69,8 +69,7 @@ void Trace::close() {
     memory_ = false;
 }
 
-void Trace::emit(std::string_view ev, const nlohmann::json& fields) {
-    if (!enabled()) return;
+nlohmann::ordered_json Trace::line(std::string_view ev, const nlohmann::json& fields) const {
     // Three decimals, kept as a JSON number: 1/30 s steps print as 0.033, 0.067, ...
     nlohmann::ordered_json line;
     line["t"] = std::round(time_ * 1000.0) / 1000.0;
@@ -80,11 +79,51 @@ void Trace::emit(std::string_view ev, const nlohmann::json& fields) {
             line[escapeInvalidUtf8(it.key())] = escaped(it.value());
         }
     }
-    if (memory_) events_.push_back(nlohmann::json(line));
+    return line;
+}
+
+void Trace::emit(std::string_view ev, const nlohmann::json& fields) {
+    if (!enabled()) return;
+    if (holdDepth_ > 0) {
+        held_.push_back(line(ev, fields));
+        return;
+    }
+    record({line(ev, fields)});
+}
+
+std::size_t Trace::emitWithdrawable(std::string_view ev, const nlohmann::json& fields) {
+    emit(ev, fields);
+    return enabled() && holdDepth_ > 0 ? held_.size() : 0;
+}
+
+void Trace::withdraw(std::size_t ticket) {
+    if (ticket > 0 && ticket <= held_.size()) held_[ticket - 1] = nullptr;
+}
+
+void Trace::hold() {
+    ++holdDepth_;
+}
+
+void Trace::release() {
+    if (holdDepth_ == 0 || --holdDepth_ > 0) return;
+    std::vector<nlohmann::ordered_json> lines;
+    lines.swap(held_);
+    std::erase_if(lines, [](const nlohmann::ordered_json& l) { return l.is_null(); });
+    if (enabled() && !lines.empty()) record(lines);
+}
+
+void Trace::record(const std::vector<nlohmann::ordered_json>& lines) {
+    if (memory_) {
+        for (const auto& l : lines) events_.push_back(nlohmann::json(l));
+    }
     if (file_ != nullptr) {
-        std::string text = line.dump();
-        text.push_back('\n');
-        // The trace is read while the run goes on (and after a kill): keep it line-buffered.
+        std::string text;
+        for (const auto& l : lines) {
+            text += l.dump();
+            text.push_back('\n');
+        }
+        // The trace is read while the run goes on (and after a kill): each line, or each release
+        // of held ones, is flushed at once.
         const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
         if (!written || std::fflush(file_) != 0) markFailed(errno);
     }

@@ -9,9 +9,16 @@
 // and marks the trace failed(); the runner then ends the run with status 2 and failure() in its
 // message, instead of leaving a cut file behind a normal exit. Every string in an event, field
 // names included, goes through escapeInvalidUtf8 first: bytes that are not UTF-8 appear as the
-// text \xNN and never stop the JSON writer. Main thread only.
+// text \xNN and never stop the JSON writer.
+//
+// Held lines: between hold() and its release() the lines are kept in order and written only by
+// the release (nested holds join the outermost). A line emitted with emitWithdrawable() while
+// held can still be taken back until then: a step whose outcome is not known yet (the key-value
+// store's write before its commit has returned) keeps its place among the others and is never
+// written unless it happened. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -40,6 +47,17 @@ public:
     // Records one event; `fields` must be a JSON object (or null for none).
     void emit(std::string_view ev, const nlohmann::json& fields = nullptr);
 
+    // Keeps the lines from now on until the matching release(), which writes them when it is the
+    // outermost.
+    void hold();
+    void release();
+    bool holding() const { return holdDepth_ > 0; }
+    // Records the event like emit(); while held, returns a ticket for withdraw() (otherwise 0:
+    // the line is written already).
+    std::size_t emitWithdrawable(std::string_view ev, const nlohmann::json& fields);
+    // The held line of `ticket` is not written (0: nothing to take back).
+    void withdraw(std::size_t ticket);
+
     // Memory mode: all events so far, or only those whose "ev" is `ev`.
     const std::vector<nlohmann::json>& events() const { return events_; }
     std::vector<nlohmann::json> events(std::string_view ev) const;
@@ -52,6 +70,10 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
+    // The line of one event, stamped with the time.
+    nlohmann::ordered_json line(std::string_view ev, const nlohmann::json& fields) const;
+    // Writes `lines` to the file (flushed once) and the memory.
+    void record(const std::vector<nlohmann::ordered_json>& lines);
     // Records the first write failure and stops writing to the file.
     void markFailed(int error);
 
@@ -62,6 +84,9 @@ private:
     bool memory_ = false;
     double time_ = 0.0;
     std::vector<nlohmann::json> events_;
+    int holdDepth_ = 0;
+    // The held lines; a withdrawn one is null.
+    std::vector<nlohmann::ordered_json> held_;
 };
 
 // The trace of the engine that is alive.

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -522,6 +523,10 @@ void KeyValueStore::logNotStored(const std::string& key, const std::string& why)
 }
 
 const KeyValueStore::Write* KeyValueStore::held(const std::string& key) const {
+    // The batch's writes come after the held ones: its latest of the key counts first.
+    for (auto it = batch_.rbegin(); it != batch_.rend(); ++it) {
+        if (it->key == key) return &*it;
+    }
     for (const Write& w : waiting_) {
         if (w.key == key) return &w;
     }
@@ -558,29 +563,10 @@ void KeyValueStore::write(Write w) {
         return;
     }
     if (batchDepth_ > 0) {
-        if (batchHeld_) {
-            hold(std::move(w));
-            return;
-        }
-        if (batchFailure_.empty() && holds(w)) {
-            batch_.push_back(std::move(w));  // already stored: traced with the batch's commit
-            return;
-        }
-        if (batchFailure_.empty()) {
-            sqlite3_busy_timeout(db_, 0);
-            const Step result = step(w);
-            sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
-            if (result == Step::Busy) {
-                if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
-                batchHeld_ = true;
-                for (Write& earlier : batch_) hold(std::move(earlier));
-                batch_.clear();
-                hold(std::move(w));
-                return;
-            }
-            if (result == Step::Failed) batchFailure_ = sqlite3_errmsg(db_);
-        }
-        batch_.push_back(std::move(w));  // traced, or logged, when the batch ends
+        // Kept in memory (reads see it) until the batch commits; its line takes its place in the
+        // held trace now and is taken back if the commit does not happen.
+        w.ticket = engine::trace().emitWithdrawable(w.event, {{"key", w.key}, {"value", w.value}});
+        batch_.push_back(std::move(w));
         return;
     }
     // Nothing overtakes a held write: the earlier value would land over the later one.
@@ -594,14 +580,14 @@ void KeyValueStore::write(Write w) {
     // A key set to the value the file already holds (a launch's resets, mostly) is stored: it
     // is traced at once, without a commit and its waits for the disk.
     if (holds(w)) {
-        engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+        traceWrite(w);
         return;
     }
     sqlite3_busy_timeout(db_, 0);
     const Step result = step(w);
     sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
     if (result == Step::Done) {
-        engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+        traceWrite(w);
         persistWrites();  // the browser's copy of the writable folder, so a closed tab keeps it
     } else if (result == Step::Busy) {
         hold(std::move(w));
@@ -610,71 +596,87 @@ void KeyValueStore::write(Write w) {
     }
 }
 
+void KeyValueStore::traceWrite(const Write& w) {
+    engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+}
+
 void KeyValueStore::inOneCommit(const std::function<void()>& writes) {
-    if (batchDepth_ == 0) {
-        batch_.clear();
-        batchFailure_.clear();
-        batchHeld_ = !waiting_.empty();  // behind writes already held: these wait too
-        if (!batchHeld_ && writable()) {
-            sqlite3_busy_timeout(db_, 0);
-            const Step begun = control("BEGIN IMMEDIATE");
-            sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
-            if (begun == Step::Busy) batchHeld_ = true;
-            if (begun == Step::Failed) batchFailure_ = sqlite3_errmsg(db_);
-        }
-    }
-    ++batchDepth_;
+    // The trace is held meanwhile: every line keeps its place, the batch's writes among them, and
+    // none is written before the commit has returned.
+    if (batchDepth_++ == 0) engine::trace().hold();
     writes();
     if (--batchDepth_ > 0) return;
-    std::vector<Write> done;
-    done.swap(batch_);
-    if (batchHeld_ || !writable()) return;
-    Step committed = Step::Failed;
-    if (batchFailure_.empty()) {
-        sqlite3_busy_timeout(db_, 0);
-        committed = control("COMMIT");
-        sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
-        if (committed == Step::Failed) batchFailure_ = sqlite3_errmsg(db_);
-    }
-    if (committed == Step::Done) {
-        for (const Write& w : done) {
-            engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
-        }
-        persistWrites();
+    std::vector<Write> batch;
+    batch.swap(batch_);
+    commitBatch(std::move(batch));
+    engine::trace().release();
+}
+
+void KeyValueStore::commitBatch(std::vector<Write> batch) {
+    if (batch.empty()) return;
+    const auto withdraw = [&] {
+        for (const Write& w : batch) engine::trace().withdraw(w.ticket);
+    };
+    // Behind writes already held by another process's lock: these wait with them (traced when
+    // they are stored), as they would one by one.
+    if (!waiting_.empty()) {
+        withdraw();
+        for (Write& w : batch) hold(std::move(w));
         return;
     }
+    // Only the last value of each key reaches the file, and only when the file does not hold it
+    // already: a batch that changes nothing commits nothing.
+    std::vector<const Write*> changes;
+    for (auto it = batch.begin(); it != batch.end(); ++it) {
+        const bool overwritten = std::any_of(
+            it + 1, batch.end(), [&](const Write& later) { return later.key == it->key; });
+        if (!overwritten && !holds(*it)) changes.push_back(&*it);
+    }
+    std::string why;
+    const Step result = commitTogether(changes, 0, why);
+    if (result == Step::Done) return;  // the lines stay in their places
+    withdraw();
+    if (result == Step::Busy) {
+        for (Write& w : batch) hold(std::move(w));
+        return;
+    }
+    for (const Write& w : batch) logNotStored(w.key, why);
+}
+
+KeyValueStore::Step KeyValueStore::commitTogether(const std::vector<const Write*>& writes,
+                                                  int waitMs, std::string& why) {
+    if (writes.empty()) return Step::Done;
+    sqlite3_busy_timeout(db_, waitMs);
+    Step result = control("BEGIN IMMEDIATE");
+    for (const Write* w : writes) {
+        if (result != Step::Done) break;
+        result = step(*w);
+    }
+    if (result == Step::Done) result = control("COMMIT");
+    if (result == Step::Failed) why = sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
-    if (committed == Step::Busy) {
-        for (Write& w : done) hold(std::move(w));
-        return;
-    }
-    for (const Write& w : done) logNotStored(w.key, batchFailure_);
+    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    if (result == Step::Done) persistWrites();
+    return result;
 }
 
 bool KeyValueStore::commitWaiting(int waitMs) {
     if (waiting_.empty()) return true;
     if (!writable() || batchDepth_ > 0) return false;
-    sqlite3_busy_timeout(db_, waitMs);
-    Step result = control("BEGIN IMMEDIATE");
-    for (const Write& w : waiting_) {
-        if (result != Step::Done) break;
-        result = step(w);
-    }
-    if (result == Step::Done) result = control("COMMIT");
-    const std::string why = result == Step::Failed ? sqlite3_errmsg(db_) : "";
-    if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
-    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    std::vector<const Write*> writes;
+    for (const Write& w : waiting_) writes.push_back(&w);
+    std::string why;
+    const Step result = commitTogether(writes, waitMs, why);
     if (result == Step::Busy) return false;
     std::vector<Write> done;
     done.swap(waiting_);
     for (const Write& w : done) {
         if (result == Step::Done) {
-            engine::trace().emit(w.event, {{"key", w.key}, {"value", w.value}});
+            traceWrite(w);
         } else {
             logNotStored(w.key, why);
         }
     }
-    if (result == Step::Done) persistWrites();
     return true;
 }
 

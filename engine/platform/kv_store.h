@@ -12,8 +12,10 @@
 // ("store" for the game's writes, "set" for outside ones). A write that is not committed is
 // logged (one line naming the store and the key) and not traced. A write of the value the file
 // holds already is traced at once, without a commit. A new store's file gets its table with its
-// first write, in that write's transaction. Writes made inside inOneCommit()
-// are committed together, with one sync of the disk, when it returns, and traced then.
+// first write, in that write's transaction. Writes made inside inOneCommit() are committed
+// together when it returns, with one sync of the disk (none when they leave the file as it was);
+// meanwhile the trace holds its lines, so that each write's line keeps its place among the other
+// events and is written once the commit has returned.
 //
 // A game frame never waits for another process's lock: a write that meets one is held in memory
 // (reads see it), tried again at every frame (retryWaiting()) without waiting, and traced once it
@@ -105,9 +107,14 @@ public:
     // outside (a script's `set`) and would be read back by every later launch.
     static constexpr std::size_t kMaxValueBytes = 1 << 20;
 
-    // Runs `writes` (any of the setters, reads too) and commits what they wrote in one
-    // transaction: one sync instead of one per key. Each write is traced when the commit has
-    // returned; when it fails, each key is logged as not stored. Nested calls join the outer one.
+    // Runs `writes` (any of the setters, reads too, and any other work: a launch, a scene's
+    // set-up) and commits what they wrote in one transaction when it returns: one sync instead of
+    // one per key, none when the file holds every last value already. Reads meanwhile see the
+    // writes. The trace is held until the commit has returned (Trace::hold), so each write is
+    // traced in its place among the other events, and only once stored; when the commit fails,
+    // the writes' lines are taken back and each key is logged as not stored (after the held
+    // lines). Nested calls join the outer one: a nested call's writes are not stored when it
+    // returns, only when the outermost does.
     void inOneCommit(const std::function<void()>& writes);
 
     // Tries the writes held back by another process's lock again, without waiting (once a frame).
@@ -132,6 +139,7 @@ private:
         std::string text;
         const char* event;  // "store" or "set"
         nlohmann::json value;
+        std::size_t ticket = 0;  // its held trace line while its batch is open (Trace)
     };
     enum class Step { Done, Busy, Failed };
 
@@ -154,7 +162,8 @@ private:
     // True when the file holds `w`'s key with `w`'s type and value already (asked without
     // waiting for another process's lock: false then).
     bool holds(const Write& w);
-    // The held write of `key`, or null.
+    // The latest write of `key` not in the file yet (the open batch's, or one held by a lock), or
+    // null.
     const Write* held(const std::string& key) const;
     // Commits (or holds, or logs) one write and traces it once committed.
     void write(Write w);
@@ -162,6 +171,12 @@ private:
     void hold(Write w);
     // Commits the held writes in one transaction, waiting `waitMs` for the lock at most.
     bool commitWaiting(int waitMs);
+    // Commits an ended batch, or holds or logs its writes (taking their lines back).
+    void commitBatch(std::vector<Write> batch);
+    // Writes `writes` in one transaction, waiting `waitMs` for the lock at most; the reason in
+    // `why` when it fails. Nothing to write commits nothing.
+    Step commitTogether(const std::vector<const Write*>& writes, int waitMs, std::string& why);
+    void traceWrite(const Write& w);
     // The upsert itself, without logging.
     Step step(const std::string& key, Type type, int32_t number, const std::string* text);
     Step step(const Write& w) {
@@ -179,11 +194,9 @@ private:
     KeyValueStoreSettings settings_;
     // Writes held back by another process's lock, in the order they were made.
     std::vector<Write> waiting_;
-    // The transaction of inOneCommit(): its depth, its writes so far, and how it went.
+    // The batch of inOneCommit(): its depth and its writes so far, in order.
     int batchDepth_ = 0;
     std::vector<Write> batch_;
-    bool batchHeld_ = false;  // it met a lock: its writes wait with the held ones
-    std::string batchFailure_;
     std::uint64_t commits_ = 0;
     // A new store's table is made with its first write: until then reads find nothing.
     bool schemaPending_ = false;

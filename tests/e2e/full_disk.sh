@@ -195,7 +195,8 @@ done
 check "store on a full disk: the sound switch is not traced as stored" hasNot "$trace" '"ev":"store","key":"soundState","value":true'
 check "store on a full disk: the outside writes are not traced as set" \
     sh -c "! grep -qE '\"ev\":\"set\",\"key\":\"(a|c)\"' '$trace'"
-# Every write traced as stored is in the file, the rest as before.
+# Every write traced as stored is in the file (a key's last: a batch stores the last value of a
+# key written twice), the rest as before.
 traced_in_store() {
     store_rows "$data/store.sqlite" > "$work/after" || return 1
     python3 - "$trace" "$work/after" <<'PY'
@@ -204,15 +205,16 @@ rows = {}
 for line in open(sys.argv[2]):
     key, typ, value = line.rstrip("\n").split("|", 2)
     rows[key] = value
-bad = 0
+traced = {}
 for line in open(sys.argv[1]):
     e = json.loads(line)
-    if e["ev"] not in ("store", "set"):
-        continue
-    v = e["value"]
+    if e["ev"] in ("store", "set"):
+        traced[e["key"]] = e["value"]
+bad = 0
+for key, v in traced.items():
     want = str(int(v)) if isinstance(v, bool) else str(v)
-    if rows.get(e["key"]) != want:
-        print(f"     {e['key']} traced as {v!r}, the store holds {rows.get(e['key'])!r}")
+    if rows.get(key) != want:
+        print(f"     {key} traced as {v!r}, the store holds {rows.get(key)!r}")
         bad += 1
 sys.exit(1 if bad else 0)
 PY

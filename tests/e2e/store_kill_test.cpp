@@ -6,9 +6,10 @@
 //
 // A write commits before its trace line is written, so at a cut the store may hold one commit more
 // than the trace shows, never one less. A commit is one write, or several the game makes together
-// in one frame (the launch's resets, a feed's keys), all traced once it has returned. Runs are
-// deterministic, so the writes in flight are those a full run traces next in the frame of the next
-// one; their keys may hold their values instead of the traced ones.
+// in one frame (the launch's, a feed's keys), all traced once it has returned; a key written twice
+// in one commit holds the last value. Runs are deterministic, so the writes in flight are those a
+// full run traces next in the frame of the next one; their keys may hold their values instead of
+// the traced ones.
 //
 // MINIMART_KILL_CUTS sets the number of cuts (default 200), MINIMART_KILL_SEED the seed of the
 // kill moments (default: random, printed).

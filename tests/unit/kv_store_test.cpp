@@ -504,7 +504,9 @@ TEST_F(KeyValueStoreTest, AWriteMeetingALockIsHeldAndCommittedOnceItGoes) {
 
 // The disk is waited for only by writes that change the file: a new store gets its table with its
 // first write, in that write's commit, and a key set to the value (and type) it holds is traced
-// without a commit, alone or in a batch. A new store locked at its first write still gets both.
+// without a commit, alone or in a batch; a batch commits only the last value of each key, and
+// nothing when those are the file's already. A new store locked at its first write still gets
+// both.
 TEST_F(KeyValueStoreTest, OnlyWritesThatChangeTheFileCommit) {
     ASSERT_TRUE(store_.open(file_));
     EXPECT_EQ(store_.commits(), 0u);
@@ -522,17 +524,22 @@ TEST_F(KeyValueStoreTest, OnlyWritesThatChangeTheFileCommit) {
         store_.setInt("zero", 0);
     });
     EXPECT_EQ(readBytes(file_), bytes) << "an unchanged write reached the file";
-    EXPECT_EQ(store_.commits(), commits + 1) << "only the batch's empty transaction";
+    EXPECT_EQ(store_.commits(), commits);
     EXPECT_EQ(storedEvents().size(), kValues.size() + 2);
 
-    // The same number with another type, and a batch whose second write restores the first
-    // key's value, each change the file.
+    // The same number with another type changes the file; a batch whose second write restores
+    // the key's value does not, though both writes are traced.
     store_.setInt("soundOn", 1);
+    const std::string typed = readBytes(file_);
+    engine::trace().clear();
     store_.inOneCommit([&] {
         store_.setInt("zero", 5);
+        EXPECT_EQ(store_.getInt("zero", -1), 5);
         store_.setInt("zero", 0);
     });
-    EXPECT_EQ(store_.commits(), commits + 3);
+    EXPECT_EQ(store_.commits(), commits + 1);
+    EXPECT_EQ(readBytes(file_), typed);
+    EXPECT_EQ(storedEvents(), (std::vector<json>{{"store", "zero", 5}, {"store", "zero", 0}}));
     store_.close();
     ASSERT_TRUE(store_.open(file_));
     expectStored(store_, "soundOn", 1);
@@ -549,6 +556,64 @@ TEST_F(KeyValueStoreTest, OnlyWritesThatChangeTheFileCommit) {
     store_.retryWaiting();
     EXPECT_EQ(store_.waiting(), 0u);
     EXPECT_EQ(fileInt(fresh, "k"), 7);
+}
+
+// A batch holds the trace: the events emitted while it is open, its writes among them (a nested
+// batch's too), are written once its one commit has returned, in the order they happened. A
+// commit that fails takes the writes' lines back, logs each key once the other lines are out,
+// and leaves the file as it was.
+TEST_F(KeyValueStoreTest, ABatchTracesEachWriteInItsPlaceOnceCommitted) {
+    ASSERT_TRUE(store_.open(file_));
+    store_.setInt("k", 1);
+    const std::uint64_t commits = store_.commits();
+    auto& trace = engine::trace();
+    // "store k" for a write, the event's name for another line, a log line up to its reason
+    // (which depends on where the write met the limit): "key \"k\" not stored".
+    auto steps = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : trace.events()) {
+            const std::string ev = e["ev"];
+            if (ev == "log") {
+                const std::string msg = e["msg"];
+                const std::size_t from = msg.find("key \""), to = msg.find(" not stored");
+                out.push_back(msg.substr(from, to + 11 - from));
+            } else {
+                out.push_back(e.contains("key") ? ev + " " + e["key"].get<std::string>() : ev);
+            }
+        }
+        return out;
+    };
+
+    trace.clear();
+    store_.inOneCommit([&] {
+        trace.emit("before");
+        store_.setInt("k", 2);
+        store_.inOneCommit([&] { store_.setFromText("t", "true"); });
+        EXPECT_TRUE(trace.events().empty()) << "a line was written before the commit";
+        EXPECT_EQ(fileInt(file_, "k"), 1);
+        EXPECT_EQ(store_.getInt("k", -1), 2);
+        trace.emit("after");
+    });
+    EXPECT_EQ(steps(), (std::vector<std::string>{"before", "store k", "set t", "after"}));
+    EXPECT_EQ(store_.commits(), commits + 1);
+    EXPECT_EQ(fileInt(file_, "k"), 2);
+
+    trace.clear();
+    {
+        // Room for the journal, none for the file to grow into.
+        testsupport::FileSizeLimit full(fs::file_size(file_));
+        store_.inOneCommit([&] {
+            trace.emit("before");
+            store_.setInt("k", 3);
+            store_.setString("big", std::string(100000, 'x'));
+            trace.emit("after");
+        });
+    }
+    EXPECT_EQ(steps(), (std::vector<std::string>{"before", "after", "key \"k\" not stored",
+                                                 "key \"big\" not stored"}));
+    EXPECT_EQ(store_.commits(), commits + 1);
+    EXPECT_EQ(store_.getInt("k", -1), 2);
+    EXPECT_EQ(fileInt(file_, "k"), 2);
 }
 
 // A lock that outlasts the run: closing gives the held writes one bounded wait, then logs each

@@ -131,4 +131,33 @@ TEST_F(TraceFileTest, AFullDiskMarksTheTraceFailedNamingTheFile) {
     EXPECT_EQ(readBack().size(), 1u);
 }
 
+// Held lines reach the file only with the outermost release, in the order they were emitted,
+// stamped with their own time, without those taken back; a line emitted with the trace not held
+// cannot be taken back and is written at once.
+TEST_F(TraceFileTest, HeldLinesAreWrittenInOrderByTheOutermostRelease) {
+    Trace& trace = engine::trace();
+    ASSERT_TRUE(trace.open(path_));
+    EXPECT_EQ(trace.emitWithdrawable("alone", {}), 0u);
+    trace.hold();
+    trace.emit("a");
+    const std::size_t b = trace.emitWithdrawable("b", {{"key", "k"}});
+    trace.hold();
+    trace.setTime(0.5);
+    const std::size_t c = trace.emitWithdrawable("c", {});
+    trace.release();
+    EXPECT_EQ(readBack().size(), 1u) << "a held line was written before the outermost release";
+    trace.withdraw(b);
+    trace.emit("d");
+    trace.release();
+    trace.withdraw(c);  // too late: written already
+    trace.emit("e");
+    const std::vector<json> lines = readBack();
+    std::vector<std::string> evs;
+    for (const json& l : lines) evs.push_back(l["ev"]);
+    EXPECT_EQ(evs, (std::vector<std::string>{"alone", "a", "c", "d", "e"}));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1]["t"], 0.0);
+    EXPECT_EQ(lines[2]["t"], 0.5);
+}
+
 }  // namespace
