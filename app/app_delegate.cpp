@@ -42,21 +42,24 @@ bool AppDelegate::didFinishLaunching() {
     for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) {
         engine::files().addSearchPath(path);
     }
-    // 6. Built before the keys of the run are reset, so it sees what the last run left.
-    std::unique_ptr<Scene> first = MainMenu::createScene();
-    // 7. One commit for the four: one sync of the disk instead of four.
+    // 6-9 in one commit: the launch's writes (the title screen's, the four resets, the touch lock
+    // its exit dialog switches on) wait for the disk once at most, and are traced in their places
+    // once stored.
     auto& store = engine::store();
     store.inOneCommit([&] {
+        // 6. Built before the keys of the run are reset, so it sees what the last run left.
+        std::unique_ptr<Scene> first = MainMenu::createScene();
+        // 7.
         store.setBool(keys::downloadBigBanner, false);
         store.setBool(keys::downloadmoreapps, false);
         store.setBool(keys::dDone, false);
         store.setBool(keys::exitVisible, false);
+        // 8.
+        Promotion::get()->callforMoreApps();
+        Promotion::get()->callForLinks();
+        // 9. No transition for the first scene.
+        director.runWithScene(std::move(first));
     });
-    // 8.
-    Promotion::get()->callforMoreApps();
-    Promotion::get()->callForLinks();
-    // 9. No transition for the first scene.
-    director.runWithScene(std::move(first));
     return true;
 }
 

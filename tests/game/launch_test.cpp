@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "promotion/promotion.h"
 #include "promotion/root.h"
 #include "tests/game/fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -103,10 +105,13 @@ void expectLaunchOrder(const std::vector<std::string>& steps, bool asksForFeed) 
     }
 }
 
+// The launch's writes wait for the disk once: one commit for them all.
 TEST_F(LaunchTest, BuildsTheTitleScreenThenResetsTheRunKeysThenRunsIt) {
+    const std::uint64_t commits = engine::store().commits();
     ASSERT_TRUE(launch());
     expectLaunchOrder(launchSteps(), false);
     EXPECT_EQ(events("ready")[0]["t"], 0.0);
+    EXPECT_EQ(engine::store().commits(), commits + 1);
 }
 
 TEST_F(LaunchTest, OnTheFirstLaunchEverTheTitleScreenWritesDDoneBeforeTheReset) {
@@ -116,6 +121,48 @@ TEST_F(LaunchTest, OnTheFirstLaunchEverTheTitleScreenWritesDDoneBeforeTheReset) 
     engine::trace().clear();
     ASSERT_TRUE(launch());
     expectLaunchOrder(launchSteps(), true);
+    EXPECT_EQ(store.commits(), 1u);
+}
+
+// What a launch leaves is what the next one writes (the title screen's "dDone" is reset before
+// it is stored): that launch is traced the same and does not wait for the disk at all.
+TEST_F(LaunchTest, ALaunchAfterALaunchCommitsNothing) {
+    ASSERT_TRUE(launch());
+    Application::install(nullptr);
+    relaunch();
+    ASSERT_TRUE(launch());
+    expectLaunchOrder(launchSteps(), true);
+    EXPECT_EQ(engine::store().commits(), 0u);
+}
+
+// A launch whose commit fails (a full disk) traces none of its writes, logs each one with its
+// key, and runs the title screen all the same.
+TEST_F(LaunchTest, ALaunchWhoseCommitFailsReportsEachWrite) {
+    auto& store = engine::store();
+    store.close();
+    ASSERT_TRUE(store.open((dir() / "never_written.sqlite").string()));
+    engine::trace().clear();
+    {
+        testsupport::FileSizeLimit full(0);
+        ASSERT_TRUE(launch());
+    }
+    EXPECT_EQ(launchSteps(),
+              (std::vector<std::string>{"music_volume", "java getUniqueID []", "java hideAd [1]",
+                                        "scene MainMenu 0", "enter MainMenu", "ready MainMenu"}));
+    std::vector<std::string> notStored;
+    for (const auto& e : events("log")) {
+        const std::string msg = e["msg"];
+        const auto at = msg.find("key \"");
+        if (at != std::string::npos && msg.find("not stored: ") != std::string::npos) {
+            notStored.push_back(msg.substr(at + 5, msg.find('"', at + 5) - at - 5));
+        }
+    }
+    EXPECT_EQ(notStored, (std::vector<std::string>{keys::dDone, keys::downloadBigBanner,
+                                                   keys::downloadmoreapps, "dDone",
+                                                   keys::exitVisible, keys::touchState}));
+    EXPECT_EQ(store.commits(), 0u);
+    EXPECT_TRUE(store.getBool(keys::touchState, true));
+    EXPECT_FALSE(store.getBool(keys::dDone, false));
 }
 
 TEST_F(LaunchTest, FirstSceneFollowsTheStoredSwitch) {
