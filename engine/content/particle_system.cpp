@@ -154,6 +154,10 @@ void ParticleSystem::emitOne() {
     particles_.push_back(p);
 }
 
+const Texture* ParticleSystem::pictureToDraw(float opacity) const {
+    return valid_ && !particles_.empty() && opacity > 0 ? texture_.get() : nullptr;
+}
+
 void ParticleSystem::draw(Renderer& renderer, const Affine& world, float opacity) const {
     if (!valid_ || !texture_ || particles_.empty() || !(opacity > 0)) return;
     // `world` maps this node's space; the particles live in the parent's.

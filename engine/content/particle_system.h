@@ -79,6 +79,7 @@ public:
     void onExit() override;   // unschedules it: a system off screen stands still
     // One drawQuads call with a quad per live particle, in the parent's space.
     void draw(Renderer& renderer, const Affine& world, float opacity) const override;
+    const Texture* pictureToDraw(float opacity) const override;
 
 private:
     struct Particle {

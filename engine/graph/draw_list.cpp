@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/graph/node.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 
@@ -40,6 +41,13 @@ void collectDrawList(const Node& root, std::vector<DrawItem>& out) {
 
 void drawTree(Renderer& renderer, const Node& root, std::vector<DrawItem>& scratch) {
     collectDrawList(root, scratch);
+    std::vector<const Texture*> pictures;
+    pictures.reserve(scratch.size());
+    for (const DrawItem& item : scratch) {
+        if (const Texture* picture = item.node->pictureToDraw(item.opacity))
+            pictures.push_back(picture);
+    }
+    renderer.preparePictures(pictures);
     for (const DrawItem& item : scratch) item.node->draw(renderer, item.world, item.opacity);
 }
 

@@ -33,6 +33,7 @@ namespace engine {
 class Action;
 class Renderer;
 class SceneGraph;
+class Texture;
 
 class Node {
 public:
@@ -137,6 +138,12 @@ public:
     // ---- drawing ----
     // Draws this node alone (not its children); `world` maps local space to design units.
     virtual void draw(Renderer& renderer, const Affine& world, float opacity) const;
+    // The picture draw() would draw at `opacity`, or null: a frame's pictures are got ready
+    // together before it is drawn (Renderer::preparePictures).
+    virtual const Texture* pictureToDraw(float opacity) const {
+        (void)opacity;
+        return nullptr;
+    }
 
     // Number of nodes alive under the engine that is alive (tests and leak checks).
     static std::size_t liveCount();

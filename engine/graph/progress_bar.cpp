@@ -39,4 +39,10 @@ void ProgressBar::draw(Renderer& renderer, const Affine& world, float opacity) c
     renderer.drawImage(*texture_, src, dest, world, opacity);
 }
 
+const Texture* ProgressBar::pictureToDraw(float opacity) const {
+    const Size size = contentSize();
+    return opacity > 0 && percentage_ > 0 && size.width != 0 && size.height != 0 ? texture_.get()
+                                                                                 : nullptr;
+}
+
 }  // namespace engine

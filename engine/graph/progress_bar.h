@@ -34,6 +34,7 @@ public:
 
     // Draws the left percentage of the image over the left part of the content rectangle.
     void draw(Renderer& renderer, const Affine& world, float opacity) const override;
+    const Texture* pictureToDraw(float opacity) const override;
 
 private:
     std::shared_ptr<Texture> texture_;

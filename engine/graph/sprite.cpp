@@ -35,4 +35,9 @@ void Sprite::draw(Renderer& renderer, const Affine& world, float opacity) const 
                        world, opacity, blend_);
 }
 
+const Texture* Sprite::pictureToDraw(float opacity) const {
+    const Size size = contentSize();
+    return opacity > 0 && size.width != 0 && size.height != 0 ? texture_.get() : nullptr;
+}
+
 }  // namespace engine

@@ -29,6 +29,7 @@ public:
     void setBlend(BlendMode blend) { blend_ = blend; }
 
     void draw(Renderer& renderer, const Affine& world, float opacity) const override;
+    const Texture* pictureToDraw(float opacity) const override;
 
 private:
     std::shared_ptr<Texture> texture_;

@@ -51,6 +51,10 @@ public:
     // Shows the frame (a window) or finishes it (off-screen).
     virtual void endFrame() = 0;
 
+    // Told before a frame's nodes draw the pictures they will draw (repeats and nulls allowed), so
+    // that a renderer can get them ready together; drawing works without it.
+    virtual void preparePictures(std::span<const Texture* const> pictures) { (void)pictures; }
+
     // ---- what nodes call from Node::draw() ----
     // Draws the part `src` of the texture (in texture pixels, origin top-left as in the image file)
     // over the rectangle `dest` in the node's local units, mapped by `world`, with opacity 0..1.

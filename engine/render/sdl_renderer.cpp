@@ -172,6 +172,10 @@ SDL_Texture* SdlRenderer::prepare(const Texture& texture, BlendMode blend) {
     return tex;
 }
 
+void SdlRenderer::preparePictures(std::span<const Texture* const> pictures) {
+    Texture::uploadAll(pictures, renderer_.get());
+}
+
 void SdlRenderer::drawImage(const Texture& texture, const Rect& src, const Rect& dest,
                             const Affine& world, float opacity, BlendMode blend) {
     if (opacity <= 0 || dest.size.width == 0 || dest.size.height == 0) return;

@@ -75,7 +75,8 @@ public:
     // The frame at the output's own size (no scaling); empty if reading fails (logged).
     Surface readOutputPixels() const;
 
-    // Renderer
+    // Renderer: the pictures not yet uploaded are decoded side by side (Texture::uploadAll).
+    void preparePictures(std::span<const Texture* const> pictures) override;
     void drawImage(const Texture& texture, const Rect& src, const Rect& dest, const Affine& world,
                    float opacity, BlendMode blend = BlendMode::Normal) override;
     void drawQuads(const Texture& texture, std::span<const Quad> quads, const Affine& world,

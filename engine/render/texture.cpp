@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include <zlib.h>
 
+#include "engine/core/in_order.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 #include "engine/render/picture_header.h"
@@ -77,14 +79,41 @@ const char* pngDamage(const std::string& bytes) {
     return "file cut short";
 }
 
-// `surface` in the one pixel layout of every texture, or null (logged, naming `name`).
-SurfaceHandle toArgb(SurfaceHandle surface, const std::string& name) {
+// `surface` in the one pixel layout of every texture, or null with the reason in `why`.
+SurfaceHandle toArgb(SurfaceHandle surface, const std::string& name, std::string& why) {
     // The renderers' native layout, and what pixel-reading code (hit tests, tests) can rely on.
     // Palette and RGB files get an alpha channel here.
     if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) return surface;
     SurfaceHandle converted{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
-    if (!converted) log("texture: cannot convert image %s (%s)", name.c_str(), SDL_GetError());
+    if (!converted) why = "texture: cannot convert image " + name + " (" + SDL_GetError() + ")";
     return converted;
+}
+
+SurfaceHandle toArgb(SurfaceHandle surface, const std::string& name) {
+    std::string why;
+    surface = toArgb(std::move(surface), name, why);
+    if (!surface) log("%s", why.c_str());
+    return surface;
+}
+
+// A PNG file's bytes decoded to ARGB8888 pixels of the size its header promised, or null with
+// the line to log in `why`. Logs nothing and touches no texture: any thread.
+SurfaceHandle decodePng(const std::string& encoded, const std::string& name, Size size,
+                        std::string& why) {
+    SurfaceHandle decoded{IMG_Load_RW(
+        SDL_RWFromConstMem(encoded.data(), static_cast<int>(encoded.size())), /*freesrc=*/1)};
+    if (!decoded) {
+        why = "texture: cannot decode image " + name + " (" + IMG_GetError() + ")";
+        return nullptr;
+    }
+    decoded = toArgb(std::move(decoded), name, why);
+    // The size was promised at load: pixels of another size would be drawn wrongly.
+    if (decoded && (decoded->w != static_cast<int>(size.width) ||
+                    decoded->h != static_cast<int>(size.height))) {
+        why = "texture: image " + name + " decodes to another size than its header states";
+        decoded.reset();
+    }
+    return decoded;
 }
 
 bool tooLarge(std::uint64_t width, std::uint64_t height) {
@@ -203,23 +232,69 @@ SDL_Surface* Texture::surface() const {
         return nullptr;
     }
     // The file's bytes stay: a renderer made later can have the pixels decoded again.
-    SurfaceHandle decoded{IMG_Load_RW(
-        SDL_RWFromConstMem(encoded_.data(), static_cast<int>(encoded_.size())), /*freesrc=*/1)};
-    if (!decoded) {
-        log("texture: cannot decode image %s (%s)", name_.c_str(), IMG_GetError());
-    } else {
-        decoded = toArgb(std::move(decoded), name_);
-    }
-    // The size was promised at load: pixels of another size would be drawn wrongly.
-    if (decoded && (decoded->w != static_cast<int>(size_.width) ||
-                    decoded->h != static_cast<int>(size_.height))) {
-        log("texture: image %s decodes to another size than its header states", name_.c_str());
-        decoded.reset();
-    }
+    std::string why;
+    SurfaceHandle decoded = decodePng(encoded_, name_, size_, why);
+    if (!decoded) log("%s", why.c_str());
+    takeDecoded(std::move(decoded));
+    return surface_.get();
+}
+
+void Texture::takeDecoded(SurfaceHandle decoded) const {
     decodeFailed_ = !decoded;
     surface_ = std::move(decoded);
     countPixels();
-    return surface_.get();
+}
+
+bool Texture::needsDecodeFor(SDL_Renderer* renderer) const {
+    if (gpu_ && gpuOwner_ == renderer) return false;
+    if (failedFor_ == renderer) return false;
+    return !surface_ && !decodeFailed_ && !encoded_.empty();
+}
+
+void Texture::uploadAll(std::span<const Texture* const> pictures, SDL_Renderer* renderer) {
+    // Each picture once, in the order drawn, and only what a draw would decode.
+    std::vector<const Texture*> todo;
+    std::unordered_set<const Texture*> seen;
+    // The pictures' budget decided as drawing them one by one would: each upload keeps its copy
+    // and drops the decoded surface. A picture this leaves out is left to its draw, which checks
+    // it against the total of that moment and logs it.
+    std::size_t decoded = g_decodedBytes;
+    for (const Texture* t : pictures) {
+        if (!t || !t->needsDecodeFor(renderer) || !seen.insert(t).second) continue;
+        const auto w = static_cast<std::uint64_t>(t->size_.width);
+        const auto h = static_cast<std::uint64_t>(t->size_.height);
+        const std::size_t need = pixelBytesOf(w, h);
+        if (need > g_decodedBudget || decoded > g_decodedBudget - need) continue;
+        decoded += need;
+        todo.push_back(t);
+    }
+    if (todo.size() < 2) return;  // nothing to do side by side: the draw decodes it
+    struct Result {
+        SurfaceHandle surface;
+        std::string why;
+    };
+    std::vector<Result> results(todo.size());
+    // SDL_image sets itself up on first use, unguarded: done here, before the threads.
+    IMG_Init(IMG_INIT_PNG);
+    // The largest pictures started first: the frame waits for the last one to finish.
+    std::vector<std::size_t> largestFirst(todo.size());
+    for (std::size_t i = 0; i < todo.size(); ++i) largestFirst[i] = i;
+    std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) {
+        return todo[a]->size_.width * todo[a]->size_.height >
+               todo[b]->size_.width * todo[b]->size_.height;
+    });
+    runInOrder(
+        todo.size(),
+        [&](std::size_t i) {
+            results[i].surface =
+                decodePng(todo[i]->encoded_, todo[i]->name_, todo[i]->size_, results[i].why);
+        },
+        [&](std::size_t i) {
+            if (!results[i].surface) log("%s", results[i].why.c_str());
+            todo[i]->takeDecoded(std::move(results[i].surface));
+            todo[i]->gpuTexture(renderer);  // uploads and drops the surface
+        },
+        largestFirst);
 }
 
 SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) const {

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -57,6 +58,11 @@ public:
     SDL_Texture* gpuTexture(SDL_Renderer* renderer) const;
     // Destroys every texture's GPU copy made for `renderer` (called before that renderer goes).
     static void releaseGpuCopies(SDL_Renderer* renderer);
+    // Makes the GPU copies for `renderer` of the pictures a frame is about to draw (repeats and
+    // nulls allowed), the ones still to be decoded decoded side by side on a few threads: a scene's
+    // first frame waits for its largest picture rather than for all of them in a row. The same
+    // pixels, budget and log lines as the frame's draws decoding them one by one.
+    static void uploadAll(std::span<const Texture* const> pictures, SDL_Renderer* renderer);
 
     // The longest side, in pixels, of a picture that load() accepts: the renderer's largest
     // texture, or kDefaultMaxSide until a renderer that reports one is made.
@@ -79,6 +85,10 @@ private:
     Texture(std::string encoded, std::string name, Size size);
     // Counts the surface's and the renderer copy's pixels in the decoded total (kDecodedBudget).
     void countPixels() const;
+    // Holds `decoded` as the pixels (null: decoding failed, not tried again).
+    void takeDecoded(SurfaceHandle decoded) const;
+    // Whether a draw for `renderer` would decode the file's bytes first.
+    bool needsDecodeFor(SDL_Renderer* renderer) const;
     mutable SurfaceHandle surface_;
     mutable std::string encoded_;  // the file's bytes (a PNG's); empty for a decoded-only picture
     mutable bool decodeFailed_ = false;

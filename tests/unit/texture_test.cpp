@@ -242,6 +242,85 @@ TEST_F(TextureTest, ADamagedPngIsLoggedAtLoadAndOneThatOnlyDecodesBadlyAtItsFirs
     EXPECT_EQ(sprite->texture()->surface(), nullptr);
 }
 
+// A frame's pictures are decoded side by side before it is drawn: the same frame, log lines and
+// decoded total as drawing without that (each picture decoded by its own draw, one by one), with
+// repeats, a picture that only decodes badly, and a budget that refuses some of them.
+TEST_F(TextureTest, AFramesPicturesDecodedTogetherDrawAsOneByOne) {
+    const std::string header = readBytes(dir / "quad.png").substr(16, 13);
+    writeBytes(dir / "garbled.png",
+               pngOf({{"IHDR", header}, {"IDAT", "not deflate data"}, {"IEND", ""}}));
+    for (int i = 0; i < 6; ++i) {
+        testimg::writePng(dir / ("p" + std::to_string(i) + ".png"), 40 + 17 * i, 30 + 9 * i,
+                          [i](int x, int y) {
+                              return engine::Rgba{static_cast<std::uint8_t>(x * 5 + i * 40),
+                                                  static_cast<std::uint8_t>(y * 7),
+                                                  static_cast<std::uint8_t>(x ^ y),
+                                                  static_cast<std::uint8_t>(128 + (x + y) % 128)};
+                          });
+    }
+    const char* names[] = {"p0.png", "p1.png", "garbled.png", "p2.png",  "p1.png",
+                           "p3.png", "p4.png", "p5.png",      "quad.png"};
+    struct Drawn {
+        engine::Surface frame;
+        std::vector<std::string> log;
+        std::size_t decoded = 0;
+    };
+    const auto draw = [&](bool together) {
+        engine::textures().removeAll();
+        engine::trace().clear();
+        auto scene = std::make_unique<engine::Node>();
+        float x = 60;
+        for (const char* name : names) {
+            scene->addChild(std::make_unique<Sprite>(name))->placeAt({x, 200 + x / 4});
+            x += 95;
+        }
+        auto renderer = engine::SdlRenderer::offscreen();
+        EXPECT_NE(renderer, nullptr);
+        Drawn out;
+        if (!renderer) return out;
+        renderer->beginFrame();
+        if (together) {
+            engine::drawTree(*renderer, *scene);
+        } else {
+            std::vector<engine::DrawItem> items;
+            engine::collectDrawList(*scene, items);
+            for (const auto& item : items) item.node->draw(*renderer, item.world, item.opacity);
+        }
+        out.frame = renderer->readPixels();
+        renderer->endFrame();
+        out.log = logLines();
+        out.decoded = engine::textures().pixelBytes();
+        return out;
+    };
+    const auto quadBytes = std::size_t{40} * 20 * 4;
+    for (const std::size_t budget : {std::size_t{0}, 6 * quadBytes}) {
+        SCOPED_TRACE(budget);
+        engine::Texture::setDecodedBudget(budget);
+        const Drawn together = draw(true), alone = draw(false);
+        ASSERT_FALSE(alone.frame.empty());
+        ASSERT_EQ(together.frame.width(), alone.frame.width());
+        EXPECT_TRUE(std::equal(together.frame.data(),
+                               together.frame.data() + together.frame.pitch() * 640,
+                               alone.frame.data()));
+        EXPECT_EQ(together.log, alone.log);
+        EXPECT_EQ(together.decoded, alone.decoded);
+        // The garbled picture is named once; a small budget refuses some pictures by name.
+        EXPECT_NE(together.log.at(0).find("garbled.png"), std::string::npos) << together.log[0];
+        EXPECT_EQ(together.log.size() > 1, budget != 0);
+    }
+    engine::Texture::setDecodedBudget(0);
+    // Got ready before the draws: every picture that decodes holds its pixels.
+    engine::textures().removeAll();
+    std::vector<std::shared_ptr<engine::Texture>> held;
+    std::vector<const engine::Texture*> pictures;
+    for (const char* name : names)
+        pictures.push_back(held.emplace_back(engine::textures().get(name)).get());
+    auto renderer = engine::SdlRenderer::offscreen();
+    ASSERT_NE(renderer, nullptr);
+    renderer->preparePictures(pictures);
+    for (const auto& t : held) EXPECT_EQ(t->hasPixels(), t->name() != "garbled.png") << t->name();
+}
+
 // The decoded pictures alive together keep to a budget: one that would go past it is not decoded
 // (one line naming it) and draws nothing; pictures that go free make room for later ones.
 TEST_F(TextureTest, DecodedPicturesKeepToTheirBudget) {
