@@ -49,6 +49,8 @@ function(minimart_web_engine_sources var)
   list(FILTER sources EXCLUDE REGEX
        ".*/engine/net/(http_client|downloader|transfer_worker|curl_library)\\.cpp$")
   list(FILTER sources EXCLUDE REGEX ".*/engine/runner/desktop_run\\.cpp$")
+  # No libdeflate in the browser: its pictures are decoded through SDL_image alone.
+  list(FILTER sources EXCLUDE REGEX ".*/engine/render/png_decoder\\.cpp$")
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -12,12 +12,17 @@
 #include <unordered_set>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
 #include <zlib.h>
+#else
+#include <libdeflate.h>
+#endif
 
 #include "engine/core/in_order.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
 #include "engine/render/picture_header.h"
+#include "engine/render/png_decoder.h"
 
 namespace engine {
 
@@ -51,6 +56,17 @@ bool overBudget(const std::string& name, std::uint64_t width, std::uint64_t heig
     return true;
 }
 
+// The CRC-32 of a chunk's type and data: libdeflate's (several times faster than zlib's over a
+// scene's files) where the build has it.
+std::uint32_t chunkChecksum(const char* bytes, std::size_t size) {
+#ifdef __EMSCRIPTEN__
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(size)));
+#else
+    return libdeflate_crc32(0, bytes, size);
+#endif
+}
+
 // What is wrong with a PNG file's chunks, or null when they are whole: a header first, picture
 // data, an end, and every chunk's checksum right. Cheap next to decoding, and it catches a file
 // cut short or damaged on disk at load, as decoding it at once would.
@@ -65,8 +81,7 @@ const char* pngDamage(const std::string& bytes) {
         const std::uint32_t length = be32(at);
         if (length > bytes.size() - at - 12) return "file cut short";
         const char* type = bytes.data() + at + 4;
-        const auto* checked = reinterpret_cast<const Bytef*>(type);
-        if (crc32(0, checked, static_cast<uInt>(length) + 4) != be32(at + 8 + length)) {
+        if (chunkChecksum(type, std::size_t{length} + 4) != be32(at + 8 + length)) {
             return "damaged data: a checksum does not match";
         }
         const std::string_view kind(type, 4);
@@ -100,6 +115,13 @@ SurfaceHandle toArgb(SurfaceHandle surface, const std::string& name) {
 // the line to log in `why`. Logs nothing and touches no texture: any thread.
 SurfaceHandle decodePng(const std::string& encoded, const std::string& name, Size size,
                         std::string& why) {
+#ifndef __EMSCRIPTEN__
+    // The game's own kind of PNG the fast way; any other, or one that does not decode, as before.
+    if (SurfaceHandle fast = decodeCommonPng(encoded)) {
+        if (fast->w == static_cast<int>(size.width) && fast->h == static_cast<int>(size.height))
+            return fast;
+    }
+#endif
     SurfaceHandle decoded{IMG_Load_RW(
         SDL_RWFromConstMem(encoded.data(), static_cast<int>(encoded.size())), /*freesrc=*/1)};
     if (!decoded) {

@@ -1,0 +1,144 @@
+#include "engine/render/png_decoder.h"
+
+#include <libdeflate.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+std::uint32_t be32(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+           std::uint32_t{p[3]};
+}
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Chunks that change nothing of the pixels as SDL_image reads them.
+bool harmless(std::string_view type) {
+    for (std::string_view known :
+         {"gAMA", "sRGB", "iCCP", "cHRM", "pHYs", "tEXt", "zTXt", "iTXt", "tIME", "bKGD", "sBIT"}) {
+        if (type == known) return true;
+    }
+    return false;
+}
+
+unsigned char paeth(unsigned char a, unsigned char b, unsigned char c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes the row filter of `row` (n bytes, `bpp` a pixel) against the row above, `up` (zeros
+// for the first row). False for an unknown filter.
+bool unfilter(unsigned filter, unsigned char* row, const unsigned char* up, std::size_t n,
+              std::size_t bpp) {
+    switch (filter) {
+        case 0:
+            return true;
+        case 1:
+            for (std::size_t i = bpp; i < n; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + row[i - bpp]);
+            return true;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<unsigned char>(row[i] + up[i]);
+            return true;
+        case 3:
+            for (std::size_t i = 0; i < bpp; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + (up[i] >> 1));
+            for (std::size_t i = bpp; i < n; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + ((row[i - bpp] + up[i]) >> 1));
+            return true;
+        case 4:
+            for (std::size_t i = 0; i < bpp; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + up[i]);
+            for (std::size_t i = bpp; i < n; ++i)
+                row[i] =
+                    static_cast<unsigned char>(row[i] + paeth(row[i - bpp], up[i], up[i - bpp]));
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+SurfaceHandle decodeCommonPng(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    // The signature and IHDR first, then the chunks up to IEND.
+    if (bytes.size() < 33 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        be32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) {
+        return nullptr;
+    }
+    const std::uint32_t width = be32(data + 16), height = be32(data + 20);
+    const unsigned depth = data[24], colour = data[25], interlace = data[28];
+    if (depth != 8 || (colour != 2 && colour != 6) || data[26] != 0 || data[27] != 0 ||
+        interlace != 0 || width == 0 || height == 0 || width > (1u << 16) || height > (1u << 16)) {
+        return nullptr;
+    }
+    std::vector<unsigned char> compressed;
+    bool ended = false;
+    for (std::size_t at = 33; !ended;) {
+        if (bytes.size() - at < 12) return nullptr;
+        const std::uint32_t length = be32(data + at);
+        if (length > bytes.size() - at - 12) return nullptr;
+        const std::string_view type(bytes.data() + at + 4, 4);
+        if (type == "IDAT") {
+            compressed.insert(compressed.end(), data + at + 8, data + at + 8 + length);
+        } else if (type == "IEND") {
+            ended = true;
+        } else if (!harmless(type)) {
+            return nullptr;  // PLTE, tRNS and the rest: the general way
+        }
+        at += 12 + length;
+    }
+    const std::size_t bpp = colour == 6 ? 4 : 3;
+    const std::size_t rowBytes = width * bpp, stride = rowBytes + 1;
+    // Uninitialised: the decompressor writes every byte or fails.
+    std::unique_ptr<unsigned char[]> raw(new unsigned char[stride * height]);
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
+        libdeflate_alloc_decompressor());
+    if (!inflater) return nullptr;
+    std::size_t got = 0;
+    if (libdeflate_zlib_decompress(inflater.get(), compressed.data(), compressed.size(), raw.get(),
+                                   stride * height, &got) != LIBDEFLATE_SUCCESS ||
+        got != stride * height) {
+        return nullptr;
+    }
+    SurfaceHandle surface{SDL_CreateRGBSurfaceWithFormat(
+        0, static_cast<int>(width), static_cast<int>(height), 32, SDL_PIXELFORMAT_ARGB8888)};
+    if (!surface) return nullptr;
+    const std::vector<unsigned char> zeros(rowBytes, 0);
+    const unsigned char* up = zeros.data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        unsigned char* row = raw.get() + y * stride;
+        if (!unfilter(row[0], row + 1, up, rowBytes, bpp)) return nullptr;
+        const unsigned char* in = row + 1;
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(surface->pixels) +
+                                                     static_cast<std::size_t>(y) * surface->pitch);
+        if (bpp == 4) {
+            for (std::uint32_t x = 0; x < width; ++x, in += 4) {
+                out[x] = std::uint32_t{in[3]} << 24 | std::uint32_t{in[0]} << 16 |
+                         std::uint32_t{in[1]} << 8 | in[2];
+            }
+        } else {
+            for (std::uint32_t x = 0; x < width; ++x, in += 3) {
+                out[x] =
+                    0xFF000000u | std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+            }
+        }
+        up = row + 1;
+    }
+    return surface;
+}
+
+}  // namespace engine
