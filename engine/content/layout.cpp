@@ -46,7 +46,7 @@ std::string documentKey(const std::string& file) {
 }
 
 std::unique_ptr<Node> TreeLoader::document(const std::string& file) {
-    const std::optional<json> doc = layoutjson::readDocument(file);
+    const std::shared_ptr<const json> doc = layoutjson::readDocument(file);
     if (!doc) return std::make_unique<Node>();
     const Fields top(*doc, file, "");
     top.rejectUnknown({"version", "root", "timeline"});

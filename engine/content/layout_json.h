@@ -10,15 +10,21 @@
 // on. Main thread only (it logs).
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/geometry.h"
+#include "engine/core/service.h"
 
 namespace engine::layoutjson {
 
@@ -27,9 +33,37 @@ using nlohmann::json;
 // One problem of `file`, at `where` ("" for the document itself): one log line.
 void warn(const std::string& file, const std::string& where, const std::string& what);
 
-// The document's top-level object; std::nullopt, with one log line, when the file is missing, is
-// not JSON or is not a JSON object.
-std::optional<json> readDocument(const std::string& file);
+// The document's top-level object; null, with one log line, when the file is missing, is not JSON
+// or is not a JSON object. While a DocumentCache is in its slot, a document read before comes
+// from it as long as its file is unchanged.
+std::shared_ptr<const json> readDocument(const std::string& file);
+
+// The documents a run has read, parsed: the same layouts are shown again and again (every scene's
+// exit menu, the title's parts each time it comes back), and parsing is most of loading one. A
+// document is taken from here only while its file is the very same (device, inode, size and
+// modification time, one stat); a file changed, replaced or gone is read again. Only whole,
+// well-formed documents are kept, so every problem is still logged where it is met. The runner
+// keeps one for the run (runMain); without one every document is read afresh. Main thread only.
+class DocumentCache {
+public:
+    // The document parsed from `fullPath` while it is unchanged, else null.
+    std::shared_ptr<const json> find(const std::string& fullPath) const;
+    // Keeps `doc`, parsed from `fullPath` read after stat gave `st`.
+    void keep(const std::string& fullPath, const struct stat& st, std::shared_ptr<const json> doc);
+    std::size_t size() const { return documents_.size(); }
+
+private:
+    struct Kept {
+        std::uint64_t device = 0, inode = 0, bytes = 0;
+        std::int64_t changedSec = 0, changedNsec = 0;
+        std::shared_ptr<const json> doc;
+    };
+    std::unordered_map<std::string, Kept> documents_;
+};
+
+inline DocumentCache* documentCache() {
+    return ServiceSlot<DocumentCache>::find();
+}
 
 // ---- plain values (nullopt when `v` is not of that type) ----
 

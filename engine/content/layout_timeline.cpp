@@ -198,7 +198,7 @@ std::optional<Animation> readAnimation(const json& object, const std::string& fi
 TimelineData loadTimelineData(const std::string& file) {
     TimelineData data;
     data.file = file;
-    const std::optional<json> doc = layoutjson::readDocument(file);
+    const std::shared_ptr<const json> doc = layoutjson::readDocument(file);
     if (!doc) return data;
     const Fields top(*doc, file, "");
     const json* timeline = top.object("timeline");

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/content/layout_json.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/text_escape.h"
@@ -143,6 +144,12 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     std::signal(SIGPIPE, SIG_IGN);
     // Every service from here to the end of the run; torn down in reverse when this returns.
     Engine engine(hooks.engine);
+    // The layouts the run has parsed, shown again without parsing them again (layout_json.h).
+    layoutjson::DocumentCache documents;
+    ServiceSlot<layoutjson::DocumentCache>::fill(&documents);
+    const struct DocumentsGone {
+        ~DocumentsGone() { ServiceSlot<layoutjson::DocumentCache>::fill(nullptr); }
+    } documentsGone;
     auto parsed = parseOptions(argc, argv);
     if (auto* err = std::get_if<ParseError>(&parsed)) {
         fail(err->message);

@@ -3,14 +3,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/content/layout_json.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/graph/sprite.h"
@@ -401,3 +404,40 @@ TEST_F(LayoutTest, NamesThatLeaveTheResourceFoldersAreRefusedAndLogged) {
 }
 
 }  // namespace
+
+// A run keeps the documents it parsed: the same tree again without parsing, a file changed or
+// gone read again, and a broken one logged each time it is loaded.
+TEST_F(LayoutTest, ParsedDocumentsAreKeptOnlyWhileTheirFileIsUnchanged) {
+    layoutjson::DocumentCache cache;
+    ServiceSlot<layoutjson::DocumentCache>::fill(&cache);
+    const auto nameOf = [](const char* file) { return loadLayout(file)->name(); };
+    write("kept.csb", R"({"root": {"name": "first"}})");
+    write("broken.csb", R"({"root": )");
+    EXPECT_EQ(nameOf("kept.csb"), "first");
+    const auto once = layoutjson::readDocument("kept.csb");
+    EXPECT_EQ(layoutjson::readDocument("kept.csb"), once);  // the same parse, not another
+    EXPECT_EQ(nameOf("kept.csb"), "first");
+
+    // Another size, then the same size written again (a new modification time), then another
+    // file put in its place: each is read afresh.
+    write("kept.csb", R"({"root": {"name": "second!"}})");
+    EXPECT_EQ(nameOf("kept.csb"), "second!");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    write("kept.csb", R"({"root": {"name": "third!!"}})");
+    EXPECT_EQ(nameOf("kept.csb"), "third!!");
+    write("other.csb", R"({"root": {"name": "fourth!"}})");
+    fs::rename(dir / "other.csb", dir / "kept.csb");
+    EXPECT_EQ(nameOf("kept.csb"), "fourth!");
+    fs::remove(dir / "kept.csb");
+    engine::trace().clear();
+    EXPECT_EQ(nameOf("kept.csb"), "");
+    EXPECT_EQ(logs().size(), 1u);
+
+    for (int i = 0; i < 2; ++i) {
+        engine::trace().clear();
+        EXPECT_EQ(nameOf("broken.csb"), "");
+        ASSERT_EQ(logs().size(), 1u);
+        EXPECT_NE(logs()[0].find("broken.csb"), std::string::npos) << logs()[0];
+    }
+    ServiceSlot<layoutjson::DocumentCache>::fill(nullptr);
+}
