@@ -9,6 +9,7 @@
 #include "engine/core/trace.h"
 #include "engine/graph/easing.h"
 #include "engine/graph/node.h"
+#include "engine/graph/scene_graph.h"
 #include "engine/graph/sprite.h"
 
 namespace engine {
@@ -186,14 +187,25 @@ std::unique_ptr<Action> Timeline::clone() const {
 
 void Timeline::apply(double frame, const Animation* playing) {
     if (!target_) return;
-    // Tracks find their node at each application: the tree may change while the timeline runs,
-    // and a pointer kept from before could outlive its node.
-    for (const Track& track : data_.tracks) {
+    // Tracks find their node by name again whenever the tree has changed since they last did: a
+    // node may have come, gone or been renamed, and a pointer kept from before could outlive its
+    // node (nodes are taken out, and so counted, before they go).
+    const SceneGraph* graph = ServiceSlot<SceneGraph>::find();
+    const bool known = graph && resolvedFor_ == target_ && resolvedAt_ == graph->treeVersion() &&
+                       resolved_.size() == data_.tracks.size();
+    if (!known) {
+        resolved_.clear();
+        for (const Track& track : data_.tracks)
+            resolved_.push_back(track.node.empty() ? target_ : target_->findByName(track.node));
+        resolvedFor_ = graph ? target_ : nullptr;
+        resolvedAt_ = graph ? graph->treeVersion() : 0;
+    }
+    for (std::size_t i = 0; i < data_.tracks.size(); ++i) {
+        const Track& track = data_.tracks[i];
         // A playing animation moves only what it is about: a property keyed nowhere in its range
         // is left to whoever set it (a finger dragging the node, game code).
         if (playing && !reaches(track, playing->start, playing->end)) continue;
-        Node* node = track.node.empty() ? target_ : target_->findByName(track.node);
-        if (node) applyTrack(track, *node, frame);
+        if (Node* node = resolved_[i]) applyTrack(track, *node, frame);
     }
 }
 

@@ -97,6 +97,12 @@ private:
     // every track, or while `playing` runs only those whose keys reach into its range.
     void apply(double frame, const Animation* playing);
 
+    // Each track's node as last looked up, valid while the scene graph's tree version is
+    // `resolvedAt_` (a lookup by name walks the whole tree, for every track at every frame).
+    std::vector<Node*> resolved_;
+    std::uint64_t resolvedAt_ = 0;
+    const Node* resolvedFor_ = nullptr;
+
     TimelineData data_;
     int current_ = -1;  // the animation playing or last played, by index into data_.animations
     bool loop_ = false;

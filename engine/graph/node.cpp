@@ -25,6 +25,15 @@ Node::~Node() {
     if (graph_ && graph_ == ServiceSlot<SceneGraph>::find()) --graph_->live_;
 }
 
+void Node::treeChanged() {
+    if (SceneGraph* graph = ServiceSlot<SceneGraph>::find()) ++graph->treeVersion_;
+}
+
+void Node::setName(std::string name) {
+    name_ = std::move(name);
+    treeChanged();
+}
+
 std::size_t Node::liveCount() {
     const SceneGraph* graph = ServiceSlot<SceneGraph>::find();
     return graph ? graph->liveCount() : 0;
@@ -40,6 +49,7 @@ void Node::adopt(std::unique_ptr<Node> child, int localZ) {
     raw->localZ_ = localZ;
     raw->arrival_ = nextArrival();
     children_.push_back(std::move(child));
+    treeChanged();
     if (running_) {
         raw->onEnter();
         if (transitionDone_) raw->onReady();
@@ -54,6 +64,7 @@ std::unique_ptr<Node> Node::unlink() {
     std::unique_ptr<Node> self = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
+    treeChanged();
     return self;
 }
 

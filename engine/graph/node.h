@@ -44,7 +44,7 @@ public:
 
     // ---- identity ----
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     // The class name shown in the trace for scenes and layers ("MainMenu").
@@ -152,6 +152,8 @@ private:
     void adopt(std::unique_ptr<Node> child, int localZ);
     std::unique_ptr<Node> unlink();
     void cleanup();  // actions, updates and listeners of the subtree go
+    // Counts a change of names or shape of the tree (SceneGraph::treeVersion).
+    static void treeChanged();
     bool traced() const { return !name_.empty() && parent_ != nullptr; }
 
     std::string name_;

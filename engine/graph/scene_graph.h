@@ -33,6 +33,9 @@ public:
     void setSceneSize(Size size) { sceneSize_ = size; }
 
     std::size_t liveCount() const { return live_; }
+    // Goes up whenever a node of the engine's is added somewhere, taken out or renamed: what a
+    // lookup by name found stays true while it is unchanged (a timeline's tracks keep their nodes).
+    std::uint64_t treeVersion() const { return treeVersion_; }
     // Destroys every node removed so far; destroying one may remove more, which go too.
     void collectRemoved();
 
@@ -41,6 +44,7 @@ private:
     Size sceneSize_{960, 640};
     std::size_t live_ = 0;
     std::uint64_t arrival_ = 0;
+    std::uint64_t treeVersion_ = 0;
     std::vector<std::unique_ptr<Node>> removed_;
 };
 

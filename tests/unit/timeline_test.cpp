@@ -364,6 +364,31 @@ TEST_F(TimelineTest, AnUnknownAnimationLogsAndChangesNothing) {
 
 // ---- a timeline is an action of its node ----
 
+// A track's node is the one its name finds at that frame: while the timeline runs, its node is
+// renamed, another takes the name, it is taken out (and destroyed), a new one comes.
+TEST_F(TimelineTest, TracksFollowTheTreeAsItChanges) {
+    Timeline* tl = run(*root, {ruler()}, 30, 0, 1000);
+    tl->play("go", false);
+    frames(1);
+    EXPECT_NEAR(a->position().x, 10, 1e-3);
+    a->setName("renamed");
+    frames(1);
+    EXPECT_NEAR(a->position().x, 10, 1e-3);  // no longer "a": left where it was
+    b->setName("a");                         // found now, below the renamed node
+    frames(1);
+    EXPECT_NEAR(b->position().x, 30, 1e-3);
+    a->setName("a");  // depth first: the parent comes before its child again
+    frames(1);
+    EXPECT_NEAR(a->position().x, 40, 1e-3);
+    EXPECT_NEAR(b->position().x, 30, 1e-3);
+    a->removeFromParent();
+    Node::collectRemoved();  // destroyed, b with it
+    frames(1);
+    auto* late = root->addChild(std::make_unique<Node>(), 0, "a");
+    frames(1);
+    EXPECT_NEAR(late->position().x, 60, 1e-3);
+}
+
 TEST_F(TimelineTest, WaitsWhileItsNodeIsNotRunningAndGoesWithIt) {
     auto owner = std::make_unique<Node>();
     Node* target = owner->addChild(std::make_unique<Node>(), 0, "a");
