@@ -7,7 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "engine/render/picture_header.h"
 
 namespace engine {
 
@@ -72,32 +75,32 @@ bool unfilter(unsigned filter, unsigned char* row, const unsigned char* up, std:
 
 }  // namespace
 
-SurfaceHandle decodeCommonPng(std::string_view bytes) {
+bool decodeCommonPngInto(std::string_view bytes, void* pixels, int pitch) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     // The signature and IHDR first, then the chunks up to IEND.
     if (bytes.size() < 33 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0 ||
         be32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) {
-        return nullptr;
+        return false;
     }
     const std::uint32_t width = be32(data + 16), height = be32(data + 20);
     const unsigned depth = data[24], colour = data[25], interlace = data[28];
     if (depth != 8 || (colour != 2 && colour != 6) || data[26] != 0 || data[27] != 0 ||
         interlace != 0 || width == 0 || height == 0 || width > (1u << 16) || height > (1u << 16)) {
-        return nullptr;
+        return false;
     }
     std::vector<unsigned char> compressed;
     bool ended = false;
     for (std::size_t at = 33; !ended;) {
-        if (bytes.size() - at < 12) return nullptr;
+        if (bytes.size() - at < 12) return false;
         const std::uint32_t length = be32(data + at);
-        if (length > bytes.size() - at - 12) return nullptr;
+        if (length > bytes.size() - at - 12) return false;
         const std::string_view type(bytes.data() + at + 4, 4);
         if (type == "IDAT") {
             compressed.insert(compressed.end(), data + at + 8, data + at + 8 + length);
         } else if (type == "IEND") {
             ended = true;
         } else if (!harmless(type)) {
-            return nullptr;  // PLTE, tRNS and the rest: the general way
+            return false;  // PLTE, tRNS and the rest: the general way
         }
         at += 12 + length;
     }
@@ -107,24 +110,21 @@ SurfaceHandle decodeCommonPng(std::string_view bytes) {
     std::unique_ptr<unsigned char[]> raw(new unsigned char[stride * height]);
     const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
         libdeflate_alloc_decompressor());
-    if (!inflater) return nullptr;
+    if (!inflater) return false;
     std::size_t got = 0;
     if (libdeflate_zlib_decompress(inflater.get(), compressed.data(), compressed.size(), raw.get(),
                                    stride * height, &got) != LIBDEFLATE_SUCCESS ||
         got != stride * height) {
-        return nullptr;
+        return false;
     }
-    SurfaceHandle surface{SDL_CreateRGBSurfaceWithFormat(
-        0, static_cast<int>(width), static_cast<int>(height), 32, SDL_PIXELFORMAT_ARGB8888)};
-    if (!surface) return nullptr;
     const std::vector<unsigned char> zeros(rowBytes, 0);
     const unsigned char* up = zeros.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         unsigned char* row = raw.get() + y * stride;
-        if (!unfilter(row[0], row + 1, up, rowBytes, bpp)) return nullptr;
+        if (!unfilter(row[0], row + 1, up, rowBytes, bpp)) return false;
         const unsigned char* in = row + 1;
-        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(surface->pixels) +
-                                                     static_cast<std::size_t>(y) * surface->pitch);
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(pixels) +
+                                                     static_cast<std::size_t>(y) * pitch);
         if (bpp == 4) {
             for (std::uint32_t x = 0; x < width; ++x, in += 4) {
                 out[x] = std::uint32_t{in[3]} << 24 | std::uint32_t{in[0]} << 16 |
@@ -138,6 +138,19 @@ SurfaceHandle decodeCommonPng(std::string_view bytes) {
         }
         up = row + 1;
     }
+    return true;
+}
+
+SurfaceHandle decodeCommonPng(std::string_view bytes) {
+    const std::optional<PixelSize> size = pngHeaderSize(bytes);
+    if (!size || size->width == 0 || size->height == 0 || size->width > (1u << 16) ||
+        size->height > (1u << 16)) {
+        return nullptr;
+    }
+    SurfaceHandle surface{SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(size->width),
+                                                         static_cast<int>(size->height), 32,
+                                                         SDL_PIXELFORMAT_ARGB8888)};
+    if (!surface || !decodeCommonPngInto(bytes, surface->pixels, surface->pitch)) return nullptr;
     return surface;
 }
 

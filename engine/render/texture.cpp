@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -293,9 +295,26 @@ void Texture::uploadAll(std::span<const Texture* const> pictures, SDL_Renderer* 
     if (todo.size() < 2) return;  // nothing to do side by side: the draw decodes it
     struct Result {
         SurfaceHandle surface;
+        TextureHandle texture;  // decoded in place: the renderer's copy, locked
+        void* pixels = nullptr;
+        int pitch = 0;
+        bool ok = false;
         std::string why;
     };
     std::vector<Result> results(todo.size());
+    // SDL's software renderer lends a texture's own pixels: decoded there, a picture needs no
+    // surface made, filled and copied, and the frame no copies in a row on this thread.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        for (std::size_t i = 0; i < todo.size(); ++i) {
+            Result& r = results[i];
+            r.texture.reset(SDL_CreateTexture(
+                renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                static_cast<int>(todo[i]->size_.width), static_cast<int>(todo[i]->size_.height)));
+            if (r.texture && SDL_LockTexture(r.texture.get(), nullptr, &r.pixels, &r.pitch) != 0)
+                r.texture.reset();  // made the other way
+        }
+    }
     // SDL_image sets itself up on first use, unguarded: done here, before the threads.
     IMG_Init(IMG_INIT_PNG);
     // The largest pictures started first: the frame waits for the last one to finish.
@@ -308,13 +327,45 @@ void Texture::uploadAll(std::span<const Texture* const> pictures, SDL_Renderer* 
     runInOrder(
         todo.size(),
         [&](std::size_t i) {
-            results[i].surface =
-                decodePng(todo[i]->encoded_, todo[i]->name_, todo[i]->size_, results[i].why);
+            Result& r = results[i];
+            const Texture& t = *todo[i];
+#ifndef __EMSCRIPTEN__
+            if (r.texture && decodeCommonPngInto(t.encoded_, r.pixels, r.pitch)) {
+                r.ok = true;
+                return;
+            }
+#endif
+            r.surface = decodePng(t.encoded_, t.name_, t.size_, r.why);
+            if (!r.texture || !r.surface) return;
+            // Another kind of PNG: decoded the general way, then copied in.
+            const SDL_Surface& s = *r.surface;
+            for (int y = 0; y < s.h; ++y) {
+                std::memcpy(
+                    static_cast<char*>(r.pixels) + static_cast<std::ptrdiff_t>(y) * r.pitch,
+                    static_cast<const char*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch,
+                    static_cast<std::size_t>(s.w) * 4);
+            }
+            r.surface.reset();
+            r.ok = true;
         },
         [&](std::size_t i) {
-            if (!results[i].surface) log("%s", results[i].why.c_str());
-            todo[i]->takeDecoded(std::move(results[i].surface));
-            todo[i]->gpuTexture(renderer);  // uploads and drops the surface
+            Result& r = results[i];
+            const Texture& t = *todo[i];
+            if (r.texture) {
+                SDL_UnlockTexture(r.texture.get());
+                if (!r.ok) {
+                    log("%s", r.why.c_str());
+                    t.takeDecoded(nullptr);
+                    return;
+                }
+                t.gpu_ = std::move(r.texture);
+                t.gpuOwner_ = renderer;
+                t.countPixels();
+                return;
+            }
+            if (!r.surface) log("%s", r.why.c_str());
+            t.takeDecoded(std::move(r.surface));
+            t.gpuTexture(renderer);  // uploads and drops the surface
         },
         largestFirst);
 }

@@ -258,8 +258,21 @@ TEST_F(TextureTest, AFramesPicturesDecodedTogetherDrawAsOneByOne) {
                                                   static_cast<std::uint8_t>(128 + (x + y) % 128)};
                           });
     }
-    const char* names[] = {"p0.png", "p1.png", "garbled.png", "p2.png",  "p1.png",
-                           "p3.png", "p4.png", "p5.png",      "quad.png"};
+    // A palette picture: another kind of PNG, decoded the general way.
+    {
+        engine::SurfaceHandle indexed{
+            SDL_CreateRGBSurfaceWithFormat(0, 33, 21, 8, SDL_PIXELFORMAT_INDEX8)};
+        ASSERT_NE(indexed, nullptr);
+        const SDL_Color colours[] = {{250, 10, 10, 255}, {10, 250, 10, 255}, {10, 10, 250, 255}};
+        SDL_SetPaletteColors(indexed->format->palette, colours, 0, 3);
+        for (int y = 0; y < indexed->h; ++y)
+            for (int x = 0; x < indexed->w; ++x)
+                static_cast<Uint8*>(indexed->pixels)[y * indexed->pitch + x] =
+                    static_cast<Uint8>((x + y) % 3);
+        ASSERT_EQ(IMG_SavePNG(indexed.get(), (dir / "palette.png").c_str()), 0);
+    }
+    const char* names[] = {"p0.png", "p1.png", "garbled.png", "p2.png", "p1.png",
+                           "p3.png", "p4.png", "palette.png", "p5.png", "quad.png"};
     struct Drawn {
         engine::Surface frame;
         std::vector<std::string> log;
