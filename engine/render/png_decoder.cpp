@@ -1,6 +1,7 @@
 #include "engine/render/png_decoder.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,26 @@ std::uint32_t be32(const unsigned char* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
            std::uint32_t{p[3]};
 }
+
+// Memory mapped for one picture's rows, unmapped when done.
+class Scratch {
+public:
+    explicit Scratch(std::size_t bytes) : bytes_(bytes) {
+        void* p =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+    }
+    ~Scratch() {
+        if (data_) ::munmap(data_, bytes_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    unsigned char* get() const { return data_; }
+
+private:
+    std::size_t bytes_;
+    unsigned char* data_ = nullptr;
+};
 
 struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -88,7 +109,10 @@ bool decodeCommonPngInto(std::string_view bytes, void* pixels, int pitch) {
         interlace != 0 || width == 0 || height == 0 || width > (1u << 16) || height > (1u << 16)) {
         return false;
     }
-    std::vector<unsigned char> compressed;
+    // The picture's data, one chunk of it read where it lies, several joined.
+    std::string_view compressed;
+    std::vector<unsigned char> joined;
+    int parts = 0;
     bool ended = false;
     for (std::size_t at = 33; !ended;) {
         if (bytes.size() - at < 12) return false;
@@ -96,7 +120,9 @@ bool decodeCommonPngInto(std::string_view bytes, void* pixels, int pitch) {
         if (length > bytes.size() - at - 12) return false;
         const std::string_view type(bytes.data() + at + 4, 4);
         if (type == "IDAT") {
-            compressed.insert(compressed.end(), data + at + 8, data + at + 8 + length);
+            if (++parts == 2) joined.assign(compressed.begin(), compressed.end());
+            compressed = bytes.substr(at + 8, length);
+            if (parts >= 2) joined.insert(joined.end(), compressed.begin(), compressed.end());
         } else if (type == "IEND") {
             ended = true;
         } else if (!harmless(type)) {
@@ -106,8 +132,11 @@ bool decodeCommonPngInto(std::string_view bytes, void* pixels, int pitch) {
     }
     const std::size_t bpp = colour == 6 ? 4 : 3;
     const std::size_t rowBytes = width * bpp, stride = rowBytes + 1;
-    // Uninitialised: the decompressor writes every byte or fails.
-    std::unique_ptr<unsigned char[]> raw(new unsigned char[stride * height]);
+    if (parts >= 2) compressed = {reinterpret_cast<const char*>(joined.data()), joined.size()};
+    // Straight from the system and back to it: the allocator of a worker thread, which goes
+    // when the frame's pictures are decoded, would keep it for good. Written whole or failed.
+    const Scratch raw(stride * height);
+    if (!raw.get()) return false;
     const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
         libdeflate_alloc_decompressor());
     if (!inflater) return false;
