@@ -13,6 +13,7 @@ void runInOrder(std::size_t count, const std::function<void(std::size_t)>& work,
                 std::span<const std::size_t> startOrder) {
 #ifdef __EMSCRIPTEN__
     const std::size_t workers = 0;  // the browser build has one thread
+    (void)startOrder;
 #else
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
@@ -25,6 +26,7 @@ void runInOrder(std::size_t count, const std::function<void(std::size_t)>& work,
         }
         return;
     }
+#ifndef __EMSCRIPTEN__
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;              // guarded by mutex: how many jobs are taken
@@ -69,6 +71,7 @@ void runInOrder(std::size_t count, const std::function<void(std::size_t)>& work,
         then(i);
     }
     for (std::thread& t : threads) t.join();
+#endif
 }
 
 }  // namespace engine
