@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -324,6 +325,7 @@ void Texture::uploadAll(std::span<const Texture* const> pictures, SDL_Renderer* 
         return todo[a]->size_.width * todo[a]->size_.height >
                todo[b]->size_.width * todo[b]->size_.height;
     });
+    const std::thread::id caller = std::this_thread::get_id();
     runInOrder(
         todo.size(),
         [&](std::size_t i) {
@@ -336,6 +338,9 @@ void Texture::uploadAll(std::span<const Texture* const> pictures, SDL_Renderer* 
             }
 #endif
             r.surface = decodePng(t.encoded_, t.name_, t.size_, r.why);
+            // SDL keeps an error's words per thread, freed only for threads it made itself: a
+            // worker's go with the job (the main thread's stay, as they always have).
+            if (std::this_thread::get_id() != caller) SDL_TLSCleanup();
             if (!r.texture || !r.surface) return;
             // Another kind of PNG: decoded the general way, then copied in.
             const SDL_Surface& s = *r.surface;
