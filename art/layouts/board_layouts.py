@@ -302,13 +302,9 @@ def verify(scene, numbers):
 
 # ---- what the scene needs of its layouts (tools/needs/board_selection.json, read by check-content) ----
 
-# The particle files the scene loads in code: the selection controls' three and the girls' stage
-# (scenes/menu/selection_controls.cpp, common/stage_effects.cpp).
-EFFECTS = ["particles/tinyExp.plist", "particles/DressUpEnd.plist", "particles/dressExp.plist",
-           "particles/shineStar.plist", "particles/explosion.plist", "particles/explosion_1.plist",
-           "particles/explosion_2.plist", "particles/explosion1.plist", "particles/explosion4.plist",
-           "particles/explosionN.plist", "particles/expN1.plist", "particles/expN3.plist",
-           "particles/bubble.plist"]
+# The particle files the scene loads in code are the effects table's, listed in
+# tools/needs/effects.json (art/layouts/effect_needs.py).
+
 POSE = {"scale": 1, "rotation": 0, "visible": True}
 
 
@@ -338,7 +334,7 @@ def needs(scene):
                              "nodes": paths}],
                 "pictures": [{"name": "home", "image": "home.png", "position": list(HOME_AT)},
                              {"name": "soundButton", "image": "soundOn.png", "position": list(SOUND_AT)}]}
-    return {"layouts": [first, second], "files": pictures + sounds + EFFECTS, "controls": controls}
+    return {"layouts": [first, second], "files": pictures + sounds, "controls": controls}
 
 
 if __name__ == "__main__":

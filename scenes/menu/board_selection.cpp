@@ -26,17 +26,20 @@ std::unique_ptr<Scene> GamePlayScenceSelectionSecond::createScene() {
     return createSceneWith(boardTable());
 }
 
-std::unique_ptr<Scene> GamePlayScenceSelectionSecond::createSceneWith(const BoardTable& table) {
+std::unique_ptr<Scene> GamePlayScenceSelectionSecond::createSceneWith(const BoardTable& table,
+                                                                      const EffectsTable& effects) {
     auto scene = std::make_unique<Scene>(WithPhysics::yes);
-    auto layer = std::make_unique<GamePlayScenceSelectionSecond>(scene->physicsWorld(), table);
+    auto layer =
+        std::make_unique<GamePlayScenceSelectionSecond>(scene->physicsWorld(), table, effects);
     if (!layer->init()) return nullptr;
     scene->addChild(std::move(layer));
     return scene;
 }
 
 GamePlayScenceSelectionSecond::GamePlayScenceSelectionSecond(PhysicsWorld* world,
-                                                             const BoardTable& table)
-    : table_(table), world_(world) {}
+                                                             const BoardTable& table,
+                                                             const EffectsTable& effects)
+    : table_(table), effects_(effects), world_(world), parked_(effects) {}
 GamePlayScenceSelectionSecond::~GamePlayScenceSelectionSecond() = default;
 
 bool GamePlayScenceSelectionSecond::init() {
@@ -76,7 +79,7 @@ void GamePlayScenceSelectionSecond::setPhyWorld(PhysicsWorld* world) {
 }
 
 void GamePlayScenceSelectionSecond::LoadButton() {
-    const SelectionControls c = addSelectionControls(*this, ads_);
+    const SelectionControls c = addSelectionControls(*this, ads_, effects_);
     home_ = c.home;
     dressUpEnd_ = c.dressUpEnd;
     touchEffect_ = c.touchEffect;

@@ -5,6 +5,8 @@
 //   music.runScene(GamePlayScenceSelectionSecond::createScene());   // null if set-up failed
 //   auto other = GamePlayScenceSelectionSecond::createSceneWith(table);  // another table, which
 //                                                                        // must outlive the scene
+//   auto bare = GamePlayScenceSelectionSecond::createSceneWith(table, effects);  // other effects,
+//                                                                                // as long-lived
 //
 // The boards, their lines and their scenes are the board table's (board_table.h,
 // scenes/menu/boards.json). The boards' scenes are found by class name, so that the activities need
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/effects_table.h"
 #include "common/scene_names.h"
 #include "common/stage_effects.h"
 #include "engine/graph/scene.h"
@@ -35,9 +38,11 @@ class exitMenu;
 class GamePlayScenceSelectionSecond : public engine::Layer {
 public:
     static std::unique_ptr<engine::Scene> createScene();
-    static std::unique_ptr<engine::Scene> createSceneWith(const BoardTable& table);
+    static std::unique_ptr<engine::Scene> createSceneWith(
+        const BoardTable& table, const EffectsTable& effects = effectsTable());
     explicit GamePlayScenceSelectionSecond(engine::PhysicsWorld* world = nullptr,
-                                           const BoardTable& table = boardTable());
+                                           const BoardTable& table = boardTable(),
+                                           const EffectsTable& effects = effectsTable());
     ~GamePlayScenceSelectionSecond() override;
 
     bool init() override;
@@ -67,6 +72,7 @@ private:
     void openBoard(std::size_t i);
 
     const BoardTable& table_;
+    const EffectsTable& effects_;
     loadAd ads_;
     engine::PhysicsWorld* world_ = nullptr;
     engine::Node* root_ = nullptr;

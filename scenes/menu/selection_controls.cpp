@@ -12,19 +12,22 @@
 
 using namespace engine;
 
-SelectionControls addSelectionControls(Layer& layer, Music& music) {
+SelectionControls addSelectionControls(Layer& layer, Music& music, const EffectsTable& effects) {
     SelectionControls c;
     auto home = std::make_unique<Sprite>("home.png");
     home->setName("home");
     home->placeAt({180, 50});
     c.home = layer.addChild(std::move(home), 1);
     music.addSoundButton(250, 50, &layer);
-    c.dressUpEnd = scenesetup::addStopped(
-        layer, ParticleSystem::fromFile("particles/DressUpEnd.plist"), {480, 320}, 5);
-    c.touchEffect = scenesetup::addStopped(
-        layer, ParticleSystem::fromFile("particles/tinyExp.plist"), {480, 320}, 6);
-    c.dressExp = scenesetup::addStopped(layer, ParticleSystem::fromFile("particles/dressExp.plist"),
-                                        {510, 50}, 6);
+    // Added in this order, the scenes' node trees' own. A table that could not be read names no
+    // file, and its effects stay out.
+    const auto add = [&layer](const EffectSpot& e) -> ParticleSystem* {
+        if (e.file.empty()) return nullptr;
+        return scenesetup::addStopped(layer, ParticleSystem::fromFile(e.file), e.at, e.z);
+    };
+    c.dressUpEnd = add(effects.dressUpEnd);
+    c.touchEffect = add(effects.touchEffect);
+    c.dressExp = add(effects.dressExp);
     return c;
 }
 

@@ -343,6 +343,31 @@ TEST_F(BoardSelectionTest, ATableThatCannotBeReadLeavesNoBoardsAndHomeWorking) {
     }));
 }
 
+// An effects table that cannot be read (the game's is compiled in) leaves the wall without its
+// effects: a board still speaks and opens its activity, and nothing is burst.
+TEST_F(BoardSelectionTest, AnEffectsTableThatCannotBeReadLeavesTheBoardsWorking) {
+    const EffectsTable broken = parseEffectsTable("{\"stage\": ");
+    enterByFade(Boards::createSceneWith(boardTable(), broken));
+    runUntil(engine::director().time() + 3);
+    Boards* boards = layer();
+    ASSERT_NE(boards, nullptr);
+    for (const auto& child : boards->children()) {
+        EXPECT_EQ(dynamic_cast<const ParticleSystem*>(child.get()), nullptr) << child->name();
+    }
+    const std::size_t from = mark();
+    down(centreOf("board5"));
+    EXPECT_EQ(eventsFrom(from, "particle").size(), 0u);
+    const auto voices = eventsFrom(from, "effect");
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0]["path"], kBoards[4].voice);
+    untilReady(kBoards[4].scene);
+    EXPECT_EQ(runningName(), kBoards[4].scene);
+    const auto logs = events("log");
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const nlohmann::json& e) {
+        return e["msg"] == "table effects.json: the table is not JSON";
+    }));
+}
+
 // Two fingers land on two boards in one frame: the first opens its scene, the second finds no
 // one listening.
 TEST_F(BoardSelectionTest, TwoFingersOnTwoBoardsOpenOnlyTheFirst) {
