@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "engine/core/log.h"
-#include "engine/platform/folder_cache.h"
 
 namespace engine {
 
@@ -67,18 +66,10 @@ std::optional<Container> readWhole(const std::string& path) {
 
 }  // namespace
 
-Files::Files(const std::string& appName)
-    : folders_(std::make_unique<FolderCache>()), writable_(defaultWritableDir(appName)) {
+Files::Files(const std::string& appName) : writable_(defaultWritableDir(appName)) {
 #ifdef MINIMART_ASSETS_DIR
     root_ = withSlash(MINIMART_ASSETS_DIR);
 #endif
-}
-
-Files::~Files() = default;
-
-bool Files::isFile(const std::string& folder, const std::string& name) const {
-    if (const std::optional<bool> known = folders_->isRegularFile(folder, name)) return *known;
-    return isRegularFile(folder + name);
 }
 
 void Files::setResourceRoot(const std::string& dir) {
@@ -99,10 +90,11 @@ void Files::clearSearchPaths() {
 std::string Files::fullPath(const std::string& name) const {
     if (name.empty()) return "";
     if (isAbsolute(name)) return isRegularFile(name) ? name : "";
-    if (isFile(root_, name)) return root_ + name;
+    std::string candidate = root_ + name;
+    if (isRegularFile(candidate)) return candidate;
     for (const std::string& dir : searchPaths_) {
-        const std::string folder = isAbsolute(dir) ? dir : root_ + dir;
-        if (isFile(folder, name)) return folder + name;
+        candidate = (isAbsolute(dir) ? dir : root_ + dir) + name;
+        if (isRegularFile(candidate)) return candidate;
     }
     return "";
 }

@@ -5,9 +5,8 @@
 //   engine::files().setResourceRoot("/usr/share/minimart/assets");
 //   engine::files().addSearchPath("res");               // relative to the root
 //   auto text = engine::files().readText("mainScene.csb");
-// The folders' listings are kept (folder_cache.h) and read again as soon as a folder changes, so
-// files written or downloaded while the game runs are found at once, as when every lookup asked
-// the file system. A name that is not found gives "" / std::nullopt and logs nothing:
+// Nothing is cached: every lookup asks the file system, so files written or downloaded while the
+// game runs are found at once. A name that is not found gives "" / std::nullopt and logs nothing:
 // the caller knows what the file was for and logs one line naming it. fullPath resolves ".." as the
 // file system does and takes absolute names as they are: the game's own code may name any file.
 // Names read from asset files (a layout's images and embedded layouts, a particle file's texture)
@@ -18,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,13 +25,10 @@
 
 namespace engine {
 
-class FolderCache;
-
 class Files {
 public:
     // The writable directory defaults to defaultWritableDir(appName).
     explicit Files(const std::string& appName = "game");
-    ~Files();
 
     // ---- where resources are looked up ----
 
@@ -81,10 +76,6 @@ public:
     static bool sameFile(const std::string& a, const std::string& b);
 
 private:
-    // Whether `folder` + `name` is a regular file.
-    bool isFile(const std::string& folder, const std::string& name) const;
-
-    std::unique_ptr<FolderCache> folders_;
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::string writable_;

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,47 +124,6 @@ TEST_F(FilesTest, SeesFilesWrittenAfterAFailedLookup) {
     std::ofstream(dir / "late.txt") << "changed";
     EXPECT_EQ(read("late.txt"), "changed");
     fs::remove_all(dir);
-}
-
-// The folders' listings are kept between lookups: every change is still seen at the next one.
-TEST_F(FilesTest, KeptListingsFollowFilesAndFoldersThatComeAndGo) {
-    const fs::path dir = fs::temp_directory_path() / ("files_kept_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "res");
-    files.setResourceRoot(dir.string());
-    files.addSearchPath("res");
-    const auto put = [&](const fs::path& p, const char* text) {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    };
-    // Each step changes the tree, then the name must be found where it is now (or nowhere).
-    const std::pair<std::function<void()>, const char*> steps[] = {
-        {[] {}, ""},
-        {[&] { put(dir / "res/a.txt", "res"); }, "res"},  // appears in a search path
-        {[&] { put(dir / "a.txt", "root"); }, "root"},    // then in the root, first
-        {[&] { fs::remove(dir / "a.txt"); }, "res"},      // gone from the root
-        {[&] { fs::rename(dir / "res/a.txt", dir / "res/b.txt"); }, ""},  // renamed away
-        {[&] { fs::create_directory(dir / "a.txt"); }, ""},               // a folder of that name
-        {[&] { fs::remove(dir / "a.txt"); }, ""},
-        {[&] { fs::create_symlink(dir / "res/b.txt", dir / "a.txt"); }, "res"},  // a link to it
-    };
-    for (const auto& [change, text] : steps) {
-        change();
-        SCOPED_TRACE(text);
-        EXPECT_EQ(files.readText("a.txt").value_or(""), text);
-        EXPECT_EQ(files.exists("a.txt"), *text != '\0');
-    }
-    // Folders that are not there yet: under the root, and under a search path that is missing.
-    files.addSearchPath("later");
-    EXPECT_FALSE(files.exists("sub/deep/c.txt"));
-    put(dir / "later/sub/deep/c.txt", "deep");
-    EXPECT_EQ(read("sub/deep/c.txt"), "deep");
-    put(dir / "sub/deep/c.txt", "shallow");
-    EXPECT_EQ(read("sub/deep/c.txt"), "shallow");
-    fs::remove_all(dir / "sub");
-    EXPECT_EQ(read("sub/deep/c.txt"), "deep");
-    fs::remove_all(dir);
-    EXPECT_FALSE(files.exists("sub/deep/c.txt"));
 }
 
 TEST_F(FilesTest, ReadBytesKeepsBinaryContent) {
