@@ -11,25 +11,11 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "scenes/menu/board_selection.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
-class BoardTableTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::setLogQuiet(true);
-        engine::trace().openMemory();
-    }
-    void TearDown() override {
-        engine::trace().close();
-        engine::setLogQuiet(false);
-    }
-    static std::vector<std::string> logs() {
-        std::vector<std::string> out;
-        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
-        return out;
-    }
-};
+class BoardTableTest : public LogLinesTest {};
 
 // A table with `board2` as its second row.
 std::string tableText(const std::string& board2) {

@@ -10,25 +10,11 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "scenes/cake/cake_making.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
-class CakeTableTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::setLogQuiet(true);
-        engine::trace().openMemory();
-    }
-    void TearDown() override {
-        engine::trace().close();
-        engine::setLogQuiet(false);
-    }
-    static std::vector<std::string> logs() {
-        std::vector<std::string> out;
-        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
-        return out;
-    }
-};
+class CakeTableTest : public LogLinesTest {};
 
 // A table of one category, `category`, with `pages` and `cells` as given and `extra` added.
 std::string tableText(const std::string& category, const std::string& pages = "2",

@@ -11,25 +11,11 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "scenes/cashier/cashier_items.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
-class CashierTable : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::setLogQuiet(true);
-        engine::trace().openMemory();
-    }
-    void TearDown() override {
-        engine::trace().close();
-        engine::setLogQuiet(false);
-    }
-    static std::vector<std::string> logs() {
-        std::vector<std::string> out;
-        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
-        return out;
-    }
-};
+class CashierTable : public LogLinesTest {};
 
 const std::string kItem = R"({"price": 25, "pauseFrame": 125, "start": [504, 206.5],
                               "arrivalSound": 3})";

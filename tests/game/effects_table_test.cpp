@@ -10,25 +10,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
-class EffectsTableTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::setLogQuiet(true);
-        engine::trace().openMemory();
-    }
-    void TearDown() override {
-        engine::trace().close();
-        engine::setLogQuiet(false);
-    }
-    static std::vector<std::string> logs() {
-        std::vector<std::string> out;
-        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
-        return out;
-    }
-};
+class EffectsTableTest : public LogLinesTest {};
 
 // A table whose second stage effect is `second` and whose controls are `controls`.
 std::string tableText(const std::string& second, const std::string& controls = R"(

@@ -14,25 +14,11 @@
 #include "scenes/shopping/crockery_shopping.h"
 #include "scenes/shopping/grocery_shopping.h"
 #include "scenes/shopping/vegn_fruits_shopping.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
-class ShopTable : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::setLogQuiet(true);
-        engine::trace().openMemory();
-    }
-    void TearDown() override {
-        engine::trace().close();
-        engine::setLogQuiet(false);
-    }
-    static std::vector<std::string> logs() {
-        std::vector<std::string> out;
-        for (const auto& e : engine::trace().events("log")) out.push_back(e["msg"]);
-        return out;
-    }
-};
+class ShopTable : public LogLinesTest {};
 
 // A shop of two items, with `item2` as the second row, `burst` as its lastDropBurst and `extra`
 // added to the shop's fields.
