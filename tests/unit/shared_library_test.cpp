@@ -9,26 +9,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
-std::vector<std::string> logLines() {
-    std::vector<std::string> lines;
-    for (const auto& e : engine::trace().events("log")) lines.push_back(e["msg"]);
-    return lines;
-}
-
-class SharedLibraryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::setLogQuiet(true);
-        engine::trace().openMemory();
-    }
-    void TearDown() override {
-        engine::trace().close();
-        engine::setLogQuiet(false);
-    }
-};
+class SharedLibraryTest : public LogLinesTest {};
 
 TEST_F(SharedLibraryTest, BindsTheSymbolsOfALibraryThatLoads) {
     const engine::SharedLibrary lib("libz.so.1", "nothing is compressed");
@@ -36,7 +21,7 @@ TEST_F(SharedLibraryTest, BindsTheSymbolsOfALibraryThatLoads) {
     decltype(&zlibVersion) version = nullptr;
     ASSERT_TRUE(lib.bind(version, "zlibVersion"));
     EXPECT_STREQ(version(), zlibVersion());
-    EXPECT_TRUE(logLines().empty());
+    EXPECT_TRUE(logs().empty());
 }
 
 // A missing library or symbol: one line that names it and what the game does without it, and
@@ -48,7 +33,7 @@ TEST_F(SharedLibraryTest, AMissingLibraryOrSymbolLogsOneLineNamingIt) {
         void (*fn)() = nullptr;
         EXPECT_FALSE(lib.bind(fn, "anything"));
         EXPECT_EQ(fn, nullptr);
-        const auto lines = logLines();
+        const auto lines = logs();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("libminimart-no-such.so.7"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("the widget is without effect"), std::string::npos) << lines[0];
@@ -59,7 +44,7 @@ TEST_F(SharedLibraryTest, AMissingLibraryOrSymbolLogsOneLineNamingIt) {
         void (*fn)() = nullptr;
         EXPECT_FALSE(lib.bind(fn, "minimart_no_such_symbol"));
         EXPECT_EQ(fn, nullptr);
-        const auto lines = logLines();
+        const auto lines = logs();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("minimart_no_such_symbol"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("libz.so.1"), std::string::npos) << lines[0];

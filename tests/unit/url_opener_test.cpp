@@ -18,6 +18,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -47,16 +48,8 @@ TEST(UrlOpenerScheme, OnlyHttpAndHttpsWithAHost) {
     for (const auto& [url, ok] : cases) EXPECT_EQ(engine::UrlOpener::isOpenable(url), ok) << url;
 }
 
-class UrlOpenerTest : public ::testing::Test {
+class UrlOpenerTest : public LogLinesTest {
 protected:
-    void SetUp() override {
-        engine::setLogQuiet(true);
-        engine::trace().openMemory();
-    }
-    void TearDown() override {
-        engine::trace().close();
-        engine::setLogQuiet(false);
-    }
     engine::UrlOpener opener;  // headless by default
 };
 
