@@ -1,5 +1,6 @@
 #include "engine/platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -64,6 +65,40 @@ std::optional<Container> readWhole(const std::string& path) {
     return data;
 }
 
+// A path as its folder (up to and with its last '/', "" for the current folder) and the entry.
+struct Split {
+    std::string_view folder, entry;
+};
+
+Split splitFolder(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {{}, path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+bool listed(const std::vector<std::string>& entries, std::string_view entry) {
+    return std::binary_search(entries.begin(), entries.end(), entry, std::less<>{});
+}
+
+// The names in `folder`, sorted; empty when the folder is not there (nothing is in it), nullopt
+// when it cannot be read for another reason (its files must then be asked about one by one).
+std::optional<std::vector<std::string>> listFolder(std::string_view folder) {
+    const std::string path = folder.empty() ? std::string(".") : std::string(folder);
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::vector<std::string>{};
+        return std::nullopt;
+    }
+    std::vector<std::string> entries;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view entry = e->d_name;
+        if (entry != "." && entry != "..") entries.emplace_back(entry);
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 }  // namespace
 
 Files::Files(const std::string& appName) : writable_(defaultWritableDir(appName)) {
@@ -90,13 +125,65 @@ void Files::clearSearchPaths() {
 std::string Files::fullPath(const std::string& name) const {
     if (name.empty()) return "";
     if (isAbsolute(name)) return isRegularFile(name) ? name : "";
-    std::string candidate = root_ + name;
-    if (isRegularFile(candidate)) return candidate;
-    for (const std::string& dir : searchPaths_) {
-        candidate = (isAbsolute(dir) ? dir : root_ + dir) + name;
-        if (isRegularFile(candidate)) return candidate;
+    const auto candidate = [&](std::size_t i) {
+        if (i == 0) return root_ + name;
+        const std::string& dir = searchPaths_[i - 1];
+        return (isAbsolute(dir) ? dir : root_ + dir) + name;
+    };
+    bool passedOver = false;
+    for (std::size_t i = 0; i <= searchPaths_.size(); ++i) {
+        std::string path = candidate(i);
+        if (isFileSkippingListed(path, passedOver)) return path;
+    }
+    if (!passedOver) return "";
+    // Not found, but some folder was passed over on its kept listing: before answering "", ask
+    // the file system about those too, in order, so that a file added since is found.
+    for (std::size_t i = 0; i <= searchPaths_.size(); ++i) {
+        std::string path = candidate(i);
+        const Split split = splitFolder(path);
+        if (isWritable(split.folder)) continue;  // asked already
+        std::lock_guard lock(listingsMutex_);
+        const auto it = listings_.find(split.folder);
+        if (it == listings_.end() || listed(it->second, split.entry)) continue;  // asked already
+        if (isRegularFile(path)) {
+            listings_.erase(it);  // out of date
+            return path;
+        }
     }
     return "";
+}
+
+bool Files::isFileSkippingListed(const std::string& path, bool& passedOver) const {
+    const Split split = splitFolder(path);
+    const bool listable = !isWritable(split.folder);
+    bool wasListed = false;
+    if (listable) {
+        std::lock_guard lock(listingsMutex_);
+        const auto it = listings_.find(split.folder);
+        if (it != listings_.end()) {
+            if (!listed(it->second, split.entry)) {
+                passedOver = true;
+                return false;
+            }
+            wasListed = true;
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);  // a folder of that name: kept
+    if (!listable || (errno != ENOENT && errno != ENOTDIR)) return false;
+    std::lock_guard lock(listingsMutex_);
+    if (wasListed) {
+        listings_.erase(std::string(split.folder));  // the file went: read the folder again
+    } else if (!listings_.contains(split.folder)) {
+        if (std::optional<std::vector<std::string>> entries = listFolder(split.folder)) {
+            listings_.emplace(std::string(split.folder), std::move(*entries));
+        }
+    }
+    return false;
+}
+
+bool Files::isWritable(std::string_view folder) const {
+    return !writable_.empty() && folder.starts_with(writable_);
 }
 
 bool Files::staysInside(std::string_view name) {

@@ -5,10 +5,25 @@
 //   engine::files().setResourceRoot("/usr/share/minimart/assets");
 //   engine::files().addSearchPath("res");               // relative to the root
 //   auto text = engine::files().readText("mainScene.csb");
-// Nothing is cached: every lookup asks the file system, so files written or downloaded while the
-// game runs are found at once. A name that is not found gives "" / std::nullopt and logs nothing:
-// the caller knows what the file was for and logs one line naming it. fullPath resolves ".." as the
-// file system does and takes absolute names as they are: the game's own code may name any file.
+// A name that is not found gives "" / std::nullopt and logs nothing: the caller knows what the file
+// was for and logs one line naming it. fullPath resolves ".." as the file system does and takes
+// absolute names as they are: the game's own code may name any file.
+//
+// What a lookup takes from memory. The installed resource folders do not change while the game
+// runs, in practice, yet most candidate paths of a lookup are files that are not there (a name of
+// the fourth folder is looked for in three others first, every time). So once a stat has missed in
+// a folder, that folder's listing is kept for the run, and later lookups pass over the folder
+// without a stat when the name is not in its listing. What that promises, exactly:
+// - Every path returned is a regular file that a stat has just found: a file removed while the
+//   game runs is not returned (the next folder that has the name is, or "").
+// - When no folder gives the name, the folders passed over on their listings are asked with a
+//   stat, in order, before "" is the answer: a file added while the game runs under a name that
+//   was not found before is found at its first lookup (and that folder's listing is read again).
+// - Absolute names, the writable folder and any search path inside it (a path that starts with
+//   writableDir()) are never listed: what the game writes or downloads there is seen at once, in
+//   its place in the search order.
+// - Not promised: a file added while the game runs to a listed folder that comes before the folder
+//   its name is found in stays unseen; the one found goes on being returned until it is gone.
 // Names read from asset files (a layout's images and embedded layouts, a particle file's texture)
 // are checked with staysInside() first, so that a broken or foreign asset cannot reach files
 // outside the resource folders.
@@ -17,6 +32,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +94,18 @@ public:
     static bool sameFile(const std::string& a, const std::string& b);
 
 private:
+    // The kept listings (see the manual above): a folder's path, ending with '/', -> the names of
+    // its entries, sorted. A folder that is not there has an empty one; one that cannot be read,
+    // none.
+    using Listings = std::map<std::string, std::vector<std::string>, std::less<>>;
+    // Whether `path` is a regular file; a path in a folder whose listing lacks its name is not
+    // asked about (and sets `passedOver`). A miss lists the folder for next time.
+    bool isFileSkippingListed(const std::string& path, bool& passedOver) const;
+    // Whether `folder` (ending with '/') is the writable folder or inside it.
+    bool isWritable(std::string_view folder) const;
+
+    mutable std::mutex listingsMutex_;
+    mutable Listings listings_;
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::string writable_;

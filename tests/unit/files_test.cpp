@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,6 +124,48 @@ TEST_F(FilesTest, SeesFilesWrittenAfterAFailedLookup) {
     EXPECT_EQ(read("late.txt"), "arrived");
     std::ofstream(dir / "late.txt") << "changed";
     EXPECT_EQ(read("late.txt"), "changed");
+    fs::remove_all(dir);
+}
+
+// Folders where a lookup missed have their listings kept; what the game writes, downloads or
+// removes while it runs is still seen at the next lookup, as the manual promises.
+TEST_F(FilesTest, KeptListingsStillSeeFilesThatComeAndGo) {
+    const fs::path dir = fs::temp_directory_path() / ("files_kept_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "res");
+    files.setResourceRoot(dir.string());
+    files.setWritableDir((dir / "data").string());
+    files.addSearchPath((dir / "data/live").string());  // inside the writable folder
+    files.addSearchPath("res");
+    const auto put = [&](const fs::path& p, const char* text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    };
+    // Each step changes the tree, then the name must be found where it is now (or nowhere).
+    const std::pair<std::function<void()>, const char*> steps[] = {
+        {[] {}, ""},
+        {[&] { put(dir / "res/a.txt", "res"); }, "res"},          // added after a miss everywhere
+        {[&] { put(dir / "data/live/a.txt", "live"); }, "live"},  // written: ahead of res at once
+        {[&] { fs::remove(dir / "data/live/a.txt"); }, "res"},
+        {[&] { fs::rename(dir / "res/a.txt", dir / "res/b.txt"); }, ""},  // removed: not returned
+        {[&] { fs::create_directory(dir / "a.txt"); }, ""},               // a folder of that name
+        {[&] { fs::remove(dir / "a.txt"); }, ""},
+        {[&] { fs::create_symlink(dir / "res/b.txt", dir / "a.txt"); }, "res"},  // a link to a file
+        {[&] { fs::remove(dir / "a.txt"); }, ""},
+        {[&] { put(dir / "a.txt", "root"); }, "root"},  // added to the root, listed by now
+    };
+    for (const auto& [change, text] : steps) {
+        change();
+        SCOPED_TRACE(text);
+        EXPECT_EQ(files.readText("a.txt").value_or(""), text);
+        EXPECT_EQ(files.exists("a.txt"), *text != '\0');
+    }
+    // A folder that is not there yet, under the root and under a search path.
+    EXPECT_FALSE(files.exists("sub/deep/c.txt"));
+    put(dir / "res/sub/deep/c.txt", "deep");
+    EXPECT_EQ(read("sub/deep/c.txt"), "deep");
+    fs::remove_all(dir / "res/sub");
+    EXPECT_FALSE(files.exists("sub/deep/c.txt"));
     fs::remove_all(dir);
 }
 
