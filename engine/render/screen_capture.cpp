@@ -59,16 +59,21 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
 }
 
 // The picture written, nothing logged (the worker thread may not log).
-bool writePng(const Surface& frame, const std::string& fullPath, std::string& why) {
+bool writePng(const Surface& frame, const std::string& fullPath, std::string& why,
+              PngStream stream) {
     std::vector<std::uint8_t> png;
-    return encodePng(frame, png, &why) && writeWhole(fullPath, png, why);
+    return encodePng(frame, png, &why, stream) && writeWhole(fullPath, png, why);
 }
+
+// The game waits for its captures (runCompletions): they are compressed on several threads. A
+// screenshot keeps the bytes of one stream, which comparisons of two builds' screenshots rely on.
+constexpr PngStream kCaptureStream = PngStream::Striped;
 
 }  // namespace
 
 bool savePng(const Surface& frame, const std::string& fullPath, std::string* reason) {
     std::string why;
-    if (writePng(frame, fullPath, why)) return true;
+    if (writePng(frame, fullPath, why, PngStream::Single)) return true;
     log("capture: cannot write %s (%s)", fullPath.c_str(), why.c_str());
     if (reason) *reason = why;
     return false;
@@ -94,7 +99,7 @@ void ScreenCapture::captureFrame(Surface frame) {
     // The browser build has one thread: the picture is written here, before the next frame.
     for (Request& r : requests_) {
         Result result{std::move(r.fullPath), false, {}, std::move(r.done)};
-        result.ok = writePng(*shared, result.fullPath, result.why);
+        result.ok = writePng(*shared, result.fullPath, result.why, kCaptureStream);
         results_.push_back(std::move(result));
     }
     requests_.clear();
@@ -121,7 +126,7 @@ void ScreenCapture::work() {
         ++writing_;
         lock.unlock();
         Result result{std::move(job.fullPath), false, {}, std::move(job.done)};
-        result.ok = writePng(*job.frame, result.fullPath, result.why);
+        result.ok = writePng(*job.frame, result.fullPath, result.why, kCaptureStream);
         job.frame.reset();
         lock.lock();
         --writing_;

@@ -10,13 +10,14 @@
 //        engine::capture().captureFrame(renderer.readPixels());
 // (Headless runs render a frame only when pending() or a `shot` asks for it.)
 // A request is written to engine::files().writableDir() + fileName. The frame that takes the
-// picture only hands its pixels over: a worker thread encodes and writes the file while the game
-// goes on, and runCompletions waits for what is not written yet (a frame is usually time enough),
-// so the game hears of every capture at the next frame, in a window as headless. Each result is
-// traced as "capture" {file: the full path, ok} just before its callback runs. A path that cannot
-// be written or an empty frame gives ok = false and one log line naming the file, and never leaves
-// a broken file under that name (see savePng); nothing throws. Captures still being written when
-// the engine ends are finished first. Main thread only.
+// picture only hands its pixels over: a worker thread encodes (its stripes compressed side by
+// side, PngStream::Striped) and writes the file while the game goes on, and runCompletions waits
+// for what is not written yet (a frame is usually time enough), so the game hears of every
+// capture at the next frame, in a window as headless. Each result is traced as "capture" {file:
+// the full path, ok} just before its callback runs. A path that cannot be written or an empty
+// frame gives ok = false and one log line naming the file, and never leaves a broken file under
+// that name (see savePng); nothing throws. Captures still being written when the engine ends are
+// finished first. Main thread only.
 #pragma once
 
 #include <condition_variable>
@@ -33,7 +34,8 @@
 
 namespace engine {
 
-// Writes `frame` as a PNG file at `fullPath`, whole or not at all: the picture goes to a temporary
+// Writes `frame` as a PNG file at `fullPath` (one stream, PngStream::Single: the bytes two builds'
+// screenshots are compared by), whole or not at all: the picture goes to a temporary
 // file beside it (`fullPath` + ".part"), flushed to the disk, then renamed over `fullPath`. On
 // failure (no frame, an unwritable folder, a full disk) the temporary file is removed, an earlier
 // file at `fullPath` stays as it was, and the result is false with one log line naming the file;
