@@ -1,7 +1,5 @@
 #include "engine/content/layout_json.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <limits>
 
@@ -18,46 +16,15 @@ void warn(const std::string& file, const std::string& where, const std::string& 
     }
 }
 
-namespace {
-
-// The file's identity and version, or false when it cannot be told.
-bool identify(const std::string& fullPath, struct stat& st) {
-    return !fullPath.empty() && ::stat(fullPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-std::shared_ptr<const json> DocumentCache::find(const std::string& fullPath) const {
-    const auto it = documents_.find(fullPath);
-    struct stat st {};
-    if (it == documents_.end() || !identify(fullPath, st)) return nullptr;
-    const Kept& k = it->second;
-    const bool same = k.device == static_cast<std::uint64_t>(st.st_dev) &&
-                      k.inode == static_cast<std::uint64_t>(st.st_ino) &&
-                      k.bytes == static_cast<std::uint64_t>(st.st_size) &&
-                      k.changedSec == st.st_mtim.tv_sec && k.changedNsec == st.st_mtim.tv_nsec;
-    return same ? k.doc : nullptr;
-}
-
-void DocumentCache::keep(const std::string& fullPath, const struct stat& st,
-                         std::shared_ptr<const json> doc) {
-    documents_[fullPath] = {static_cast<std::uint64_t>(st.st_dev),
-                            static_cast<std::uint64_t>(st.st_ino),
-                            static_cast<std::uint64_t>(st.st_size),
-                            st.st_mtim.tv_sec,
-                            st.st_mtim.tv_nsec,
-                            std::move(doc)};
-}
-
 std::shared_ptr<const json> readDocument(const std::string& file) {
     const std::string path = engine::files().fullPath(file);
     DocumentCache* cache = documentCache();
     if (cache && !path.empty()) {
         if (auto kept = cache->find(path)) return kept;
     }
-    // Its identity taken before it is read: a file that changes meanwhile is read again next time.
-    struct stat before {};
-    const bool known = cache && identify(path, before);
+    // Its version taken before it is read: a file that changes meanwhile is read again next time.
+    const std::optional<FileVersion> version =
+        cache ? FileVersion::of(path) : std::optional<FileVersion>();
     const std::optional<std::string> text = Files::readFile(path);
     if (!text) {
         warn(file, "", "not found");
@@ -72,7 +39,7 @@ std::shared_ptr<const json> readDocument(const std::string& file) {
         warn(file, "", "the document is not a JSON object");
         return nullptr;
     }
-    if (known) cache->keep(path, before, doc);
+    if (version) cache->keep(path, *version, doc);
     return doc;
 }
 

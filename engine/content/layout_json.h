@@ -16,13 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
-
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/kept_files.h"
 #include "engine/core/geometry.h"
 #include "engine/core/service.h"
 
@@ -39,27 +37,11 @@ void warn(const std::string& file, const std::string& where, const std::string& 
 std::shared_ptr<const json> readDocument(const std::string& file);
 
 // The documents a run has read, parsed: the same layouts are shown again and again (every scene's
-// exit menu, the title's parts each time it comes back), and parsing is most of loading one. A
-// document is taken from here only while its file is the very same (device, inode, size and
-// modification time, one stat); a file changed, replaced or gone is read again. Only whole,
-// well-formed documents are kept, so every problem is still logged where it is met. The runner
-// keeps one for the run (runMain); without one every document is read afresh. Main thread only.
-class DocumentCache {
-public:
-    // The document parsed from `fullPath` while it is unchanged, else null.
-    std::shared_ptr<const json> find(const std::string& fullPath) const;
-    // Keeps `doc`, parsed from `fullPath` read after stat gave `st`.
-    void keep(const std::string& fullPath, const struct stat& st, std::shared_ptr<const json> doc);
-    std::size_t size() const { return documents_.size(); }
-
-private:
-    struct Kept {
-        std::uint64_t device = 0, inode = 0, bytes = 0;
-        std::int64_t changedSec = 0, changedNsec = 0;
-        std::shared_ptr<const json> doc;
-    };
-    std::unordered_map<std::string, Kept> documents_;
-};
+// exit menu, the title's parts each time it comes back), and parsing is most of loading one. Each
+// is kept while its file is unchanged (kept_files.h). Only whole, well-formed documents are kept,
+// so every problem is still logged where it is met. The runner keeps one for the run (runMain);
+// without one every document is read afresh. Main thread only.
+using DocumentCache = KeptFiles<json>;
 
 inline DocumentCache* documentCache() {
     return ServiceSlot<DocumentCache>::find();

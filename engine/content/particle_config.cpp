@@ -67,8 +67,12 @@ public:
 
     void read(const std::string& key, const json& value) {
         const char* why = dispatch(key, value);
-        if (why) log("particles: %s: '%s' %s; using the default", file_.c_str(), key.c_str(), why);
+        if (why) {
+            log("particles: %s: '%s' %s; using the default", file_.c_str(), key.c_str(), why);
+            logged_ = true;
+        }
     }
+    bool logged() const { return logged_; }
 
 private:
     const char* dispatch(const std::string& key, const json& value) {
@@ -87,6 +91,7 @@ private:
         }
         if (key == "blend") return blend(value);
         log("particles: %s: unknown field '%s' ignored", file_.c_str(), key.c_str());
+        logged_ = true;
         return nullptr;
     }
 
@@ -139,6 +144,7 @@ private:
         if (d > kMaxParticlesLimit) {
             log("particles: %s: 'maxParticles' %.0f is more than %d; using %d", file_.c_str(),
                 std::min(d, 1e18), kMaxParticlesLimit, kMaxParticlesLimit);
+            logged_ = true;
             config_.maxParticles = kMaxParticlesLimit;
             return nullptr;
         }
@@ -160,11 +166,14 @@ private:
 
     ParticleConfig& config_;
     const std::string& file_;
+    bool logged_ = false;
 };
 
 }  // namespace
 
-std::optional<ParticleConfig> parseParticleConfig(std::string_view text, const std::string& file) {
+std::optional<ParticleConfig> parseParticleConfig(std::string_view text, const std::string& file,
+                                                  bool* logged) {
+    if (logged) *logged = true;  // until read through
     const json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         log("particles: %s is not valid JSON; the system stays inactive", file.c_str());
@@ -177,6 +186,7 @@ std::optional<ParticleConfig> parseParticleConfig(std::string_view text, const s
     ParticleConfig config;
     FieldReader reader(config, file);
     for (const auto& [key, value] : doc.items()) reader.read(key, value);
+    if (logged) *logged = reader.logged();
     return config;
 }
 

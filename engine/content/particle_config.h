@@ -25,6 +25,8 @@ inline constexpr int kMaxParticlesLimit = 10000;
 inline constexpr double kMaxParticleValue = 1e6;
 
 // Reads a particle document; `file` names it in log lines. Nullopt when it is not a JSON object.
-std::optional<ParticleConfig> parseParticleConfig(std::string_view text, const std::string& file);
+// `logged`, when given, is set to whether any line was logged (a config read cleanly may be kept).
+std::optional<ParticleConfig> parseParticleConfig(std::string_view text, const std::string& file,
+                                                  bool* logged = nullptr);
 
 }  // namespace engine

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/kept_files.h"
 #include "engine/content/particle_config.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "engine/core/text_escape.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
@@ -39,15 +41,33 @@ float lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
+// The document's settings: kept from an earlier read while its file is unchanged, else read and
+// parsed (logging what is wrong), and kept when that logged nothing.
+std::optional<ParticleConfig> readConfig(const std::string& file) {
+    const std::string path = engine::files().fullPath(file);
+    ParticleConfigCache* cache = ServiceSlot<ParticleConfigCache>::find();
+    if (cache && !path.empty()) {
+        if (auto kept = cache->find(path)) return *kept;
+    }
+    const std::optional<FileVersion> version =
+        cache ? FileVersion::of(path) : std::optional<FileVersion>();
+    const auto text = Files::readFile(path);
+    if (!text) {
+        log("particles: %s not found; the system stays inactive", file.c_str());
+        return std::nullopt;
+    }
+    bool logged = true;
+    auto config = parseParticleConfig(*text, file, &logged);
+    if (config && version && !logged) {
+        cache->keep(path, *version, std::make_shared<const ParticleConfig>(*config));
+    }
+    return config;
+}
+
 }  // namespace
 
 std::unique_ptr<ParticleSystem> ParticleSystem::fromFile(const std::string& file) {
-    const auto text = engine::files().readText(file);
-    if (!text) {
-        log("particles: %s not found; the system stays inactive", file.c_str());
-        return std::make_unique<ParticleSystem>(file, ParticleConfig{}, nullptr, false);
-    }
-    auto config = parseParticleConfig(*text, file);  // logs what is wrong
+    std::optional<ParticleConfig> config = readConfig(file);
     if (!config) return std::make_unique<ParticleSystem>(file, ParticleConfig{}, nullptr, false);
     std::shared_ptr<Texture> texture;
     if (config->texture.empty()) {

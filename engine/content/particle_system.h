@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/kept_files.h"
 #include "engine/core/time.h"
 #include "engine/graph/node.h"
 #include "engine/render/renderer.h"
@@ -44,6 +45,12 @@ struct ParticleConfig {
     Color endColor{}, endColorVariance{0, 0, 0, 0};
     BlendMode blend = BlendMode::Normal;
 };
+
+// The particle documents a run has read (kept_files.h): a few effects are made again and again
+// (every shop's touch burst, the title's hearts each time it comes back). Only documents read
+// without a log line are kept, so a bad one is logged each time it is used. The runner keeps one
+// for the run (runMain); without one every document is read afresh. Main thread only.
+using ParticleConfigCache = KeptFiles<ParticleConfig>;
 
 class ParticleSystem : public Node {
 public:

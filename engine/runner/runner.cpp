@@ -14,6 +14,7 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/content/layout_json.h"
+#include "engine/content/particle_system.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/text_escape.h"
@@ -144,11 +145,17 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     std::signal(SIGPIPE, SIG_IGN);
     // Every service from here to the end of the run; torn down in reverse when this returns.
     Engine engine(hooks.engine);
-    // The layouts the run has parsed, shown again without parsing them again (layout_json.h).
+    // The layouts and particle documents the run has parsed, used again without parsing them again
+    // (layout_json.h, particle_system.h).
     layoutjson::DocumentCache documents;
+    ParticleConfigCache particleConfigs;
     ServiceSlot<layoutjson::DocumentCache>::fill(&documents);
+    ServiceSlot<ParticleConfigCache>::fill(&particleConfigs);
     const struct DocumentsGone {
-        ~DocumentsGone() { ServiceSlot<layoutjson::DocumentCache>::fill(nullptr); }
+        ~DocumentsGone() {
+            ServiceSlot<ParticleConfigCache>::fill(nullptr);
+            ServiceSlot<layoutjson::DocumentCache>::fill(nullptr);
+        }
     } documentsGone;
     auto parsed = parseOptions(argc, argv);
     if (auto* err = std::get_if<ParseError>(&parsed)) {

@@ -19,6 +19,7 @@
 #include "engine/content/particle_config.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/service.h"
 #include "engine/core/trace.h"
 #include "engine/graph/scheduler.h"
 #include "engine/render/sdl_renderer.h"
@@ -184,6 +185,41 @@ TEST_F(ParticleTest, MissingOrMalformedDocumentGivesAnInertSystemAndOneLogLine) 
     EXPECT_NE(logs()[0].find("particles/broken.plist"), std::string::npos);
 }
 
+// A run keeps the documents it has read without a log line: the same settings again without
+// reading the file while it is unchanged, a file changed read again, and a bad one logged each
+// time it is used.
+TEST_F(ParticleTest, DocumentsReadCleanlyAreKeptWhileTheirFileIsUnchanged) {
+    ParticleConfigCache cache;
+    ServiceSlot<ParticleConfigCache>::fill(&cache);
+    const struct Empty {
+        ~Empty() { ServiceSlot<ParticleConfigCache>::fill(nullptr); }
+    } empty;
+    const auto rateOf = [](const char* file) {
+        return ParticleSystem::fromFile(file)->config().emissionRate;
+    };
+    std::ofstream(dir / "kept.plist") << R"({"texture": "dot.png", "emissionRate": 10})";
+    EXPECT_EQ(rateOf("kept.plist"), 10);
+    const auto once = cache.find(engine::files().fullPath("kept.plist"));
+    ASSERT_NE(once, nullptr);
+    EXPECT_EQ(rateOf("kept.plist"), 10);
+    EXPECT_EQ(cache.find(engine::files().fullPath("kept.plist")), once);  // not read again
+    std::ofstream(dir / "kept.plist") << R"({"texture": "dot.png", "emissionRate": 200})";
+    EXPECT_EQ(rateOf("kept.plist"), 200);
+
+    std::ofstream(dir / "odd.plist") << R"({"texture": "dot.png", "life": "long"})";
+    std::ofstream(dir / "broken.plist") << R"({"texture": )";
+    for (const char* name : {"odd.plist", "broken.plist", "gone.plist"}) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(name);
+            engine::trace().clear();
+            ParticleSystem::fromFile(name);
+            ASSERT_EQ(logs().size(), 1u);
+            EXPECT_NE(logs()[0].find(name), std::string::npos) << logs()[0];
+        }
+    }
+    EXPECT_EQ(cache.size(), 1u);
+}
+
 TEST_F(ParticleTest, BadFieldKeepsItsDefaultWithOneLogLineAndTheRestIsRead) {
     const ParticleConfig d;
     struct Case {
@@ -219,8 +255,10 @@ TEST_F(ParticleTest, BadFieldKeepsItsDefaultWithOneLogLineAndTheRestIsRead) {
                                  R"(, "angleVariance": 3})";
         SCOPED_TRACE(text);
         engine::trace().clear();
-        const auto config = parseParticleConfig(text, "bad.plist");
+        bool logged = false;
+        const auto config = parseParticleConfig(text, "bad.plist", &logged);
         ASSERT_TRUE(config.has_value());
+        EXPECT_TRUE(logged);  // told, so that the document is not kept
         EXPECT_TRUE(c.kept(*config, d));
         EXPECT_EQ(config->startSpin, 55);  // the fields around it are read
         EXPECT_EQ(config->angleVariance, 3);
