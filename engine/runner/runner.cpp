@@ -146,11 +146,17 @@ int runMain(int argc, char** argv, const RunnerHooks& hooks) {
     // Every service from here to the end of the run; torn down in reverse when this returns.
     Engine engine(hooks.engine);
     // The layouts and particle documents the run has parsed, used again without parsing them again
-    // (layout_json.h, particle_system.h).
-    layoutjson::DocumentCache documents;
-    ParticleConfigCache particleConfigs;
-    ServiceSlot<layoutjson::DocumentCache>::fill(&documents);
-    ServiceSlot<ParticleConfigCache>::fill(&particleConfigs);
+    // (layout_json.h, particle_system.h). Not freed when the run ends: the process ends with it,
+    // and taking the parsed layouts apart node by node was most of a millisecond of the whole
+    // game's. A second run in the same process (the tests) starts from empty ones.
+    struct KeptContent {
+        layoutjson::DocumentCache documents;
+        ParticleConfigCache particleConfigs;
+    };
+    static KeptContent* const kept = new KeptContent;  // never deleted, see above
+    *kept = {};
+    ServiceSlot<layoutjson::DocumentCache>::fill(&kept->documents);
+    ServiceSlot<ParticleConfigCache>::fill(&kept->particleConfigs);
     const struct DocumentsGone {
         ~DocumentsGone() {
             ServiceSlot<ParticleConfigCache>::fill(nullptr);
