@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/pixel_memory.h"
+
 namespace engine {
 
 // One pixel, 0..255 per channel.
@@ -41,7 +43,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t, PixelAllocator<std::uint8_t>> bytes_;  // a frame's are large
 };
 
 }  // namespace engine

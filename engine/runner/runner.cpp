@@ -26,6 +26,7 @@
 #include "engine/platform/kv_store.h"
 #include "engine/platform/temp_file.h"
 #include "engine/platform/url_opener.h"
+#include "engine/render/pixel_memory.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/runner/desktop_run.h"
 #include "engine/runner/frame_checks.h"
@@ -140,6 +141,8 @@ std::optional<std::string> overwritesInput(const std::string& output, const std:
 }
 
 int runMain(int argc, char** argv, const RunnerHooks& hooks) {
+    // Before SDL makes anything: its large surfaces in memory that takes fewer page faults.
+    usePixelMemoryInSdl();
     // A trace into a closed pipe (`--trace - | head`) is a write error like any other (status 2
     // with a message), not a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);
