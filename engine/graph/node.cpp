@@ -10,8 +10,11 @@
 
 namespace engine {
 
-Node::Node() : graph_(ServiceSlot<SceneGraph>::find()) {
-    if (graph_) ++graph_->live_;
+Node::Node() {
+    if (SceneGraph* graph = ServiceSlot<SceneGraph>::find()) {
+        graph_ = graph->id();
+        ++graph->live_;
+    }
 }
 
 Node::~Node() {
@@ -21,8 +24,10 @@ Node::~Node() {
     if (auto* actions = ServiceSlot<ActionManager>::find()) actions->removeAllFor(this);
     if (auto* events = ServiceSlot<EventDispatcher>::find()) events->removeListenersFor(this);
     if (auto* scheduler = ServiceSlot<Scheduler>::find()) scheduler->unscheduleAll(this);
-    // Counted by the engine it was made under, if that engine is still the one alive.
-    if (graph_ && graph_ == ServiceSlot<SceneGraph>::find()) --graph_->live_;
+    // Counted by the engine it was made under, if that engine is still the one alive (told by its
+    // id: the next engine's scene graph may take the same address).
+    SceneGraph* graph = ServiceSlot<SceneGraph>::find();
+    if (graph_ != 0 && graph != nullptr && graph->id() == graph_) --graph->live_;
 }
 
 void Node::treeChanged() {

@@ -161,7 +161,7 @@ private:
     // The arrival stamp of a node added to this one now: later than any stamp so far.
     std::uint64_t nextArrival() const;
 
-    SceneGraph* graph_;  // the scene graph that counts it; null if no engine was alive
+    std::uint64_t graph_ = 0;  // the id of the scene graph that counts it; 0 if no engine was alive
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::uint64_t arrival_ = 0;

@@ -4,6 +4,11 @@
 
 namespace engine {
 
+SceneGraph::SceneGraph() {
+    static std::uint64_t made = 0;
+    id_ = ++made;
+}
+
 SceneGraph::~SceneGraph() {
     collectRemoved();
 }

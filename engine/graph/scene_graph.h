@@ -24,7 +24,7 @@ class Node;
 
 class SceneGraph {
 public:
-    SceneGraph() = default;
+    SceneGraph();
     ~SceneGraph();
     SceneGraph(const SceneGraph&) = delete;
     SceneGraph& operator=(const SceneGraph&) = delete;
@@ -33,6 +33,8 @@ public:
     void setSceneSize(Size size) { sceneSize_ = size; }
 
     std::size_t liveCount() const { return live_; }
+    // Different for every scene graph a process makes, even one made where the last one was.
+    std::uint64_t id() const { return id_; }
     // Goes up whenever a node of the engine's is added somewhere, taken out or renamed: what a
     // lookup by name found stays true while it is unchanged (a timeline's tracks keep their nodes).
     std::uint64_t treeVersion() const { return treeVersion_; }
@@ -41,6 +43,7 @@ public:
 
 private:
     friend class Node;
+    std::uint64_t id_;
     Size sceneSize_{960, 640};
     std::size_t live_ = 0;
     std::uint64_t arrival_ = 0;
