@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/kv_salvage.h"
+#include "engine/platform/new_file.h"
 #include "engine/platform/user_files.h"
 
 namespace engine {
@@ -31,9 +33,14 @@ constexpr const char* kSchema =
 constexpr const char* kHasTable =
     "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'kv'";
 constexpr const char* kSelect = "SELECT type, value FROM kv WHERE key = ?1";
+// A key that holds the value (and its type) already is left as it is: a transaction that changes
+// no row writes no page, so it commits without a journal and without waiting for the disk.
 constexpr const char* kUpsert =
     "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3)"
-    " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+    " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"
+    " WHERE kv.type IS NOT excluded.type OR typeof(kv.value) IS NOT typeof(excluded.value)"
+    " OR kv.value IS NOT excluded.value";
+constexpr const char* kControls[] = {"BEGIN IMMEDIATE", "BEGIN", "COMMIT", "ROLLBACK"};
 
 // Rollback journal with synchronous=FULL: each statement is its own transaction (autocommit), and
 // the commit fsyncs the journal and the database before sqlite3_step returns. A write that has
@@ -46,6 +53,22 @@ constexpr const char* kPragmas = "PRAGMA journal_mode = DELETE; PRAGMA synchrono
 const char* typeName(int t) {
     static const char* const names[] = {"bool", "int", "string"};
     return names[t];
+}
+
+// Binds one row's key, type and value to `stmt` (kUpsert) and runs it; SQLite's result.
+int runUpsert(sqlite3_stmt* stmt, const std::string& key, int type, int32_t number,
+              const std::string* text) {
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, typeName(type), -1, SQLITE_STATIC);
+    if (text != nullptr) {
+        sqlite3_bind_text(stmt, 3, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_bind_int(stmt, 3, number);
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc;
 }
 
 // A result code that says the file's bytes are not a usable database of ours.
@@ -109,6 +132,12 @@ void syncFolderOf(const std::string& file) {
 
 }  // namespace
 
+std::uint32_t KeyValueStore::Header::counter() const {
+    // Bytes 24 to 27 of the file, big-endian.
+    return std::uint32_t{bytes[8]} << 24 | std::uint32_t{bytes[9]} << 16 |
+           std::uint32_t{bytes[10]} << 8 | std::uint32_t{bytes[11]};
+}
+
 KeyValueStore::KeyValueStore() {
     useMemory();
 }
@@ -121,6 +150,8 @@ KeyValueStore::~KeyValueStore() {
 bool KeyValueStore::open(const std::string& file, const KeyValueStoreSettings& settings) {
     finishWaiting();
     detach();
+    fresh_ = false;
+    deferred_ = false;
     commits_ = 0;
     settings_ = settings;
     file_ = file;
@@ -134,8 +165,15 @@ bool KeyValueStore::open(const std::string& file, const KeyValueStoreSettings& s
         return false;
     }
     const std::string folderWhy = folderUnwritable(file);
+    // No file yet: there is nothing to open, and nothing is made now. The first commit makes the
+    // file whole, with its writes in it (makeFile).
+    struct stat st {};
+    if (folderWhy.empty() && ::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
+        fresh_ = true;
+        return true;
+    }
     std::string why;
-    const OpenResult result = attach(file, why);
+    const OpenResult result = attach(file, why, settings_.openWaitMs);
     if (result == OpenResult::Ok) {
         if (!folderWhy.empty()) {
             log("key-value store %s: its folder is read-only (%s); stored keys are read, but no "
@@ -195,11 +233,11 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
     };
     removeTemp();  // what a repair killed earlier left
     std::string freshWhy;
-    if (attach(temp, freshWhy) != OpenResult::Ok) {
+    if (attach(temp, freshWhy, settings_.openWaitMs) != OpenResult::Ok) {
         return giveUp("a fresh store cannot be made", freshWhy);
     }
     // One transaction: the table and the carried keys arrive together or not at all.
-    bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = control(Control::Begin) == Step::Done;
     if (ok && schemaPending_) ok = createTable() == Step::Done;
     for (const auto& row : rows) {
         if (!ok) break;
@@ -210,14 +248,15 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
              Step::Done;
         reached("row");
     }
-    if (ok) ok = control("COMMIT") == Step::Done;
+    if (ok) ok = control(Control::Commit) == Step::Done;
     if (!ok) {
-        const std::string carryWhy = sqlite3_errmsg(db_);
-        control("ROLLBACK");
+        const std::string carryWhy = error_;
+        control(Control::Rollback);
         return giveUp("the " + std::to_string(rows.size()) +
                           " keys still readable cannot be carried into a fresh store",
                       carryWhy);
     }
+    ++commits_;
     detach();
     reached("filled");
     std::string asideWhy;
@@ -231,7 +270,7 @@ bool KeyValueStore::replaceDamaged(const std::string& why) {
     reached("replaced");
     file_ = damaged;
     std::string openWhy;
-    if (attach(damaged, openWhy) != OpenResult::Ok) {
+    if (attach(damaged, openWhy, settings_.openWaitMs) != OpenResult::Ok) {
         detach();
         log("key-value store %s is not a readable database (%s); kept it as %s, but the "
             "repaired store cannot be opened (%s); no key can be read or kept this run",
@@ -250,11 +289,13 @@ void KeyValueStore::close() {
     useMemory();
 }
 
-KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::string& why) {
+KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::string& why,
+                                                int waitMs, bool made) {
+    const bool memory = path == ":memory:";
     // Nothing is written through a symbolic link: a link in place of the store is refused
     // (NOFOLLOW), and one in place of its journal, which SQLite would open and write through,
     // is removed (the journal's name is ours).
-    if (path != ":memory:") {
+    if (!memory) {
         const std::string journal = path + "-journal";
         std::error_code ec;
         if (std::filesystem::is_symlink(journal, ec)) std::filesystem::remove(journal, ec);
@@ -274,64 +315,61 @@ KeyValueStore::OpenResult KeyValueStore::attach(const std::string& path, std::st
     };
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
-    if (path != ":memory:") {
-        sqlite3_commit_hook(
-            db_,
-            [](void* self) {
-                ++static_cast<KeyValueStore*>(self)->commits_;
-                return 0;
-            },
-            this);
+    rc = prepareControl();
+    if (rc != SQLITE_OK) return fail(rc);
+    if (!memory) {
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &dbFile_);
+        if (dbFile_ != nullptr && dbFile_->pMethods == nullptr) dbFile_ = nullptr;
     }
     // SQLite's busy handler retries a lock held by another process until this much time has
     // passed; a store still locked then is given up for the run (see open()).
-    sqlite3_busy_timeout(db_, settings_.openWaitMs);
+    sqlite3_busy_timeout(db_, waitMs);
 
-    // SQLite reads the file lazily: a check is the first read, and it finds a garbage header as
-    // well as damaged pages behind a good one. A new (empty) file passes.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr);
-    if (rc == SQLITE_OK) {
+    // A file this store has just made whole holds our table and nothing else: no checks.
+    if (!made) {
+        // SQLite reads the file lazily: a check is the first read, and it finds a garbage header
+        // as well as damaged pages behind a good one. A new (empty) file passes.
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
         rc = sqlite3_step(check);
-        if (rc == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-            std::string verdict = text != nullptr ? text : "";
-            sqlite3_finalize(check);
-            if (verdict != "ok") {
-                // The check's report spans lines; the log wants one.
-                for (auto& c : verdict) {
-                    if (c == '\n') c = ' ';
-                }
-                why = "integrity check: " + verdict;
-                return OpenResult::NotAStore;
-            }
-        } else {
+        if (rc != SQLITE_ROW) {
             sqlite3_finalize(check);
             return fail(rc);
         }
-    } else {
-        return fail(rc);
-    }
-
-    // After the check, which has rolled back what a killed write left in a hot journal.
-    if (path != ":memory:") {
-        why = cutShort(db_, path);
-        if (!why.empty()) return OpenResult::NotAStore;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        std::string verdict = text != nullptr ? text : "";
+        sqlite3_finalize(check);
+        if (verdict != "ok") {
+            // The check's report spans lines; the log wants one.
+            for (auto& c : verdict) {
+                if (c == '\n') c = ' ';
+            }
+            why = "integrity check: " + verdict;
+            return OpenResult::NotAStore;
+        }
+        // After the check, which has rolled back what a killed write left in a hot journal.
+        if (!memory) {
+            why = cutShort(db_, path);
+            if (!why.empty()) return OpenResult::NotAStore;
+        }
     }
 
     rc = sqlite3_exec(db_, kPragmas, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    // A store without its table (a new file) gets it with its first write, in that write's
-    // transaction: creating it here would cost a launch a commit of its own, one more wait for
-    // the disk, for a store that may never be written.
+    // A store file without its table (an empty file another program made) gets it with its first
+    // write, in that write's transaction: creating it here would cost a launch a commit of its
+    // own, one more wait for the disk, for a store that may never be written.
     schemaPending_ = false;
-    if (path != ":memory:" && pragmaNumber(db_, kHasTable) != 1) {
+    if (!memory && !made && pragmaNumber(db_, kHasTable) != 1) {
         schemaPending_ = true;
         sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
         return OpenResult::Ok;
     }
-    rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
+    if (!made) {
+        rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
     rc = prepare();
     if (rc != SQLITE_OK) {
         why = sqlite3_errmsg(db_);
@@ -356,6 +394,26 @@ int KeyValueStore::prepare() {
     return rc;
 }
 
+int KeyValueStore::prepareControl() {
+    // Prepared once: a write's transaction is three statements, parsed once a run.
+    for (std::size_t i = 0; i < std::size(controls_); ++i) {
+        const int rc = sqlite3_prepare_v2(db_, kControls[i], -1, &controls_[i], nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+void KeyValueStore::finalizeAll() {
+    for (sqlite3_stmt*& stmt : controls_) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    sqlite3_finalize(select_);
+    sqlite3_finalize(upsert_);
+    select_ = nullptr;
+    upsert_ = nullptr;
+}
+
 KeyValueStore::Step KeyValueStore::createTable() {
     // Another process may have made it meanwhile: then this is only the prepare.
     int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
@@ -365,118 +423,238 @@ KeyValueStore::Step KeyValueStore::createTable() {
         tableInTransaction_ = true;
         return Step::Done;
     }
+    error_ = sqlite3_errmsg(db_);
     return (rc & 0xff) == SQLITE_BUSY ? Step::Busy : Step::Failed;
 }
 
 void KeyValueStore::detach() {
-    sqlite3_finalize(select_);
-    sqlite3_finalize(upsert_);
-    select_ = nullptr;
-    upsert_ = nullptr;
-    // close_v2 cannot fail for a busy connection: statements are finalised above.
+    // close_v2 cannot fail for a busy connection: statements are finalised first.
+    finalizeAll();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    dbFile_ = nullptr;
+    if (ownFd_ >= 0) ::close(ownFd_);
+    ownFd_ = -1;
     schemaPending_ = false;
     tableInTransaction_ = false;
+    dropCache();
 }
 
 void KeyValueStore::useMemory() {
+    // Made at its first read or write: a game opens its file first, and never uses it.
     file_.clear();
-    std::string why;
-    if (attach(":memory:", why) != OpenResult::Ok) {
+    fresh_ = false;
+    deferred_ = true;
+}
+
+KeyValueStore::Step KeyValueStore::ensureAttached(int waitMs, std::string& why) {
+    if (!deferred_) return Step::Done;
+    const bool memory = file_.empty();
+    // A file this store has made, that nobody has committed to since, needs no checks.
+    const bool untouched = !memory && ownFd_ >= 0 && cacheComplete_ && cacheCurrent();
+    // Closed before SQLite opens the file: closing any descriptor of a file drops the locks the
+    // process holds on it, SQLite's among them.
+    if (ownFd_ >= 0) ::close(ownFd_);
+    ownFd_ = -1;
+    const OpenResult result = attach(memory ? ":memory:" : file_, why, waitMs, untouched);
+    if (result == OpenResult::Ok) {
+        deferred_ = false;
+        return Step::Done;
+    }
+    detach();
+    if (result == OpenResult::Locked) return Step::Busy;  // tried again with the held writes
+    deferred_ = false;
+    if (memory) {
         // Only when memory itself runs out; reads then return defaults and writes log.
         log("key-value store (in memory) cannot be made (%s)", why.c_str());
-        detach();
+    } else {
+        log("key-value store %s cannot be opened (%s); no key can be read or kept from now on "
+            "this run",
+            name(), why.c_str());
     }
+    return Step::Failed;
 }
 
 const char* KeyValueStore::name() const {
     return file_.empty() ? "(in memory)" : file_.c_str();
 }
 
-bool KeyValueStore::find(const std::string& key, Type type) const {
-    if (select_ == nullptr) return false;  // no store, or a new one not written yet
+// The read cache is sound because of how SQLite commits to a rollback-journal file: every commit
+// that changes the file increments the change counter in its header (bytes 24 to 27), and writes
+// that page before the commit is complete, while readers are locked out; a commit that did not
+// get that far is rolled back before anyone reads. So while the header reads as it did when the
+// cache was filled (and that header was read under the lock the values were read under), no
+// commit has completed since, and the cache holds what the file holds. SQLite's own page cache
+// rests on the same check (the same bytes), made at the start of every read transaction.
+bool KeyValueStore::fileState(Header& h) const {
+    if (file_.empty()) {
+        h = {};  // memory: no other process writes it
+        return true;
+    }
+    if (dbFile_ != nullptr) {
+        if (dbFile_->pMethods->xRead(dbFile_, h.bytes.data(), static_cast<int>(h.bytes.size()),
+                                     16) != SQLITE_OK) {
+            return false;
+        }
+    } else if (ownFd_ < 0 || ::pread(ownFd_, h.bytes.data(), h.bytes.size(), 16) !=
+                                 static_cast<ssize_t>(h.bytes.size())) {
+        return false;
+    }
+    // Bytes 18 and 19 are 1 in the rollback-journal format; a WAL database commits into its -wal
+    // file, leaving the header as it is.
+    return h.bytes[2] == 1 && h.bytes[3] == 1;
+}
+
+bool KeyValueStore::cacheCurrent() const {
+    if (!cachedAt_) return false;
+    Header now;
+    return fileState(now) && now == *cachedAt_;
+}
+
+void KeyValueStore::dropCache() {
+    cache_.clear();
+    cachedAt_.reset();
+    cacheComplete_ = false;
+}
+
+const KeyValueStore::Cached* KeyValueStore::lookup(const std::string& key) {
+    if (cacheCurrent()) {
+        if (auto it = cache_.find(key); it != cache_.end()) return &it->second;
+        if (cacheComplete_) {
+            uncached_ = {};  // not in the file
+            return &uncached_;
+        }
+    }
+    if (deferred_) {
+        std::string why;
+        const Step s = ensureAttached(settings_.busyTimeoutMs, why);
+        if (s == Step::Busy) {
+            log("key-value store %s: cannot read key \"%s\": %s", name(), key.c_str(), why.c_str());
+        }
+        if (s != Step::Done) return nullptr;
+    }
+    if (select_ == nullptr) return nullptr;  // no store, or a new one not written yet
+    return readThrough(key);
+}
+
+const KeyValueStore::Cached* KeyValueStore::readThrough(const std::string& key) {
+    // A transaction of its own: the header read inside it is that of the state the value is from.
+    if (control(Control::BeginRead) != Step::Done) return nullptr;
     sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(select_);
+    const int rc = sqlite3_step(select_);
+    Cached value;
     if (rc == SQLITE_ROW) {
         const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
-        int want = type == Type::String ? SQLITE_TEXT : SQLITE_INTEGER;
-        if (stored != nullptr && std::string(stored) == typeName(static_cast<int>(type)) &&
-            sqlite3_column_type(select_, 1) == want) {
-            return true;
+        for (int t = 0; t < 3 && stored != nullptr; ++t) {
+            if (std::strcmp(stored, typeName(t)) != 0) continue;
+            value.type = static_cast<Type>(t);
+            const int want = value.type == Type::String ? SQLITE_TEXT : SQLITE_INTEGER;
+            value.valid = sqlite3_column_type(select_, 1) == want;
+        }
+        if (value.is(Type::String)) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
+            value.text.assign(text != nullptr ? text : "",
+                              static_cast<std::size_t>(sqlite3_column_bytes(select_, 1)));
+        } else if (value.valid) {
+            value.number = sqlite3_column_int64(select_, 1);
         }
     } else if (rc != SQLITE_DONE) {
         log("key-value store %s: cannot read key \"%s\": %s", name(), key.c_str(),
             sqlite3_errmsg(db_));
     }
-    finishRead();
-    return false;
-}
-
-void KeyValueStore::finishRead() const {
+    Header in;
+    const bool known = fileState(in);
     sqlite3_reset(select_);
     sqlite3_clear_bindings(select_);
+    control(Control::Commit);  // ends a read: nothing to write
+    if (!sqlite3_get_autocommit(db_)) control(Control::Rollback);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return nullptr;
+    if (!known) {
+        uncached_ = std::move(value);
+        return &uncached_;
+    }
+    if (!cachedAt_ || *cachedAt_ != in) {
+        dropCache();
+        cachedAt_ = in;
+    }
+    Cached& slot = cache_[key];
+    slot = std::move(value);
+    return &slot;
 }
 
-bool KeyValueStore::getBool(const std::string& key, bool def) const {
+bool KeyValueStore::cacheHolds(const Write& w) const {
+    const auto it = cache_.find(w.key);
+    if (it == cache_.end() || !it->second.is(w.type)) return false;
+    return w.type == Type::String ? it->second.text == w.text : it->second.number == w.number;
+}
+
+void KeyValueStore::cacheWrites(const std::vector<const Write*>& writes) {
+    for (const Write* w : writes) {
+        Cached& c = cache_[w->key];
+        c.valid = true;
+        c.type = w->type;
+        c.number = w->number;
+        c.text = w->type == Type::String ? w->text : std::string();
+    }
+}
+
+void KeyValueStore::remember(const std::vector<const Write*>& writes, const Header* before,
+                             bool changed) {
+    // Our commit increments the counter once (when it changed the file); any other number means
+    // another process committed too, before or after it, and what it wrote is not known here.
+    Header after;
+    const bool onlyOurs =
+        before != nullptr && fileState(after) &&
+        (file_.empty() || after.counter() == before->counter() + (changed ? 1u : 0u));
+    if (!onlyOurs) {
+        dropCache();
+        return;
+    }
+    if (!cachedAt_ || *cachedAt_ != *before) dropCache();
+    cacheWrites(writes);
+    cachedAt_ = after;
+}
+
+bool KeyValueStore::getBool(const std::string& key, bool def) {
     if (const Write* w = held(key)) return w->type == Type::Bool ? w->number != 0 : def;
-    if (!find(key, Type::Bool)) return def;
-    bool v = sqlite3_column_int64(select_, 1) != 0;
-    finishRead();
-    return v;
+    const Cached* c = lookup(key);
+    return c != nullptr && c->is(Type::Bool) ? c->number != 0 : def;
 }
 
-int32_t KeyValueStore::getInt(const std::string& key, int32_t def) const {
+int32_t KeyValueStore::getInt(const std::string& key, int32_t def) {
     if (const Write* w = held(key)) return w->type == Type::Int ? w->number : def;
-    if (!find(key, Type::Int)) return def;
-    sqlite3_int64 v = sqlite3_column_int64(select_, 1);
-    finishRead();
+    const Cached* c = lookup(key);
     // Only an outside edit of the file can put a wider number here.
-    if (v < INT32_MIN || v > INT32_MAX) return def;
-    return static_cast<int32_t>(v);
+    if (c == nullptr || !c->is(Type::Int) || c->number < INT32_MIN || c->number > INT32_MAX) {
+        return def;
+    }
+    return static_cast<int32_t>(c->number);
 }
 
-std::string KeyValueStore::getString(const std::string& key, const std::string& def) const {
+std::string KeyValueStore::getString(const std::string& key, const std::string& def) {
     if (const Write* w = held(key)) return w->type == Type::String ? w->text : def;
-    if (!find(key, Type::String)) return def;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
-    std::string v(text != nullptr ? text : "",
-                  static_cast<size_t>(sqlite3_column_bytes(select_, 1)));
-    finishRead();
-    return v;
+    const Cached* c = lookup(key);
+    return c != nullptr && c->is(Type::String) ? c->text : def;
 }
 
 KeyValueStore::Step KeyValueStore::step(const std::string& key, Type type, int32_t number,
                                         const std::string* text) {
+    // The first write to a store file without its table: the table and the row in one
+    // transaction (the caller's).
     if (schemaPending_) {
-        // The first write to a new store: the table and the row in one transaction.
-        if (sqlite3_get_autocommit(db_)) {
-            Step s = control("BEGIN IMMEDIATE");
-            if (s == Step::Done) s = createTable();
-            if (s == Step::Done) s = step(key, type, number, text);
-            if (s == Step::Done) s = control("COMMIT");
-            if (s != Step::Done && !sqlite3_get_autocommit(db_)) control("ROLLBACK");
-            return s;
-        }
         if (const Step s = createTable(); s != Step::Done) return s;
     }
-    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(upsert_, 2, typeName(static_cast<int>(type)), -1, SQLITE_STATIC);
-    if (text != nullptr) {
-        sqlite3_bind_text(upsert_, 3, text->data(), static_cast<int>(text->size()),
-                          SQLITE_TRANSIENT);
-    } else {
-        sqlite3_bind_int(upsert_, 3, number);
-    }
-    const int rc = sqlite3_step(upsert_);
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
+    const int rc = runUpsert(upsert_, key, static_cast<int>(type), number, text);
     if (rc == SQLITE_DONE) return Step::Done;
+    error_ = sqlite3_errmsg(db_);
     return (rc & 0xff) == SQLITE_BUSY ? Step::Busy : Step::Failed;
 }
 
-KeyValueStore::Step KeyValueStore::control(const char* sql) {
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+KeyValueStore::Step KeyValueStore::control(Control c) {
+    sqlite3_stmt* stmt = controls_[static_cast<int>(c)];
+    const int rc = stmt != nullptr ? sqlite3_step(stmt) : SQLITE_MISUSE;
+    if (rc != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
+    if (stmt != nullptr) sqlite3_reset(stmt);
     if (sqlite3_get_autocommit(db_) && tableInTransaction_) {
         // The transaction that made the table has ended: kept if it committed, gone if not.
         tableInTransaction_ = false;
@@ -486,36 +664,11 @@ KeyValueStore::Step KeyValueStore::control(const char* sql) {
             select_ = nullptr;
             upsert_ = nullptr;
             schemaPending_ = true;
+            dropCache();
         }
     }
-    if (rc == SQLITE_OK) return Step::Done;
+    if (rc == SQLITE_DONE) return Step::Done;
     return (rc & 0xff) == SQLITE_BUSY ? Step::Busy : Step::Failed;
-}
-
-bool KeyValueStore::holds(const Write& w) {
-    if (select_ == nullptr) return false;
-    // Without waiting: a file locked by another process is left to the write, which holds.
-    sqlite3_busy_timeout(db_, 0);
-    sqlite3_bind_text(select_, 1, w.key.data(), static_cast<int>(w.key.size()), SQLITE_TRANSIENT);
-    bool same = false;
-    if (sqlite3_step(select_) == SQLITE_ROW) {
-        const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
-        if (stored != nullptr && std::strcmp(stored, typeName(static_cast<int>(w.type))) == 0) {
-            if (w.type == Type::String) {
-                same =
-                    sqlite3_column_type(select_, 1) == SQLITE_TEXT &&
-                    static_cast<std::size_t>(sqlite3_column_bytes(select_, 1)) == w.text.size() &&
-                    (w.text.empty() || std::memcmp(sqlite3_column_blob(select_, 1), w.text.data(),
-                                                   w.text.size()) == 0);
-            } else {
-                same = sqlite3_column_type(select_, 1) == SQLITE_INTEGER &&
-                       sqlite3_column_int64(select_, 1) == w.number;
-            }
-        }
-    }
-    finishRead();
-    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
-    return same;
 }
 
 void KeyValueStore::logNotStored(const std::string& key, const std::string& why) const {
@@ -578,21 +731,20 @@ void KeyValueStore::write(Write w) {
         }
     }
     // A key set to the value the file already holds (a launch's resets, mostly) is stored: it
-    // is traced at once, without a commit and its waits for the disk.
-    if (holds(w)) {
+    // is traced at once, without a transaction when the read cache knows it, else in one that
+    // writes nothing and so waits for no disk.
+    if (cacheCurrent() && cacheHolds(w)) {
         traceWrite(w);
         return;
     }
-    sqlite3_busy_timeout(db_, 0);
-    const Step result = step(w);
-    sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    std::string why;
+    const Step result = commitTogether({&w}, 0, why);
     if (result == Step::Done) {
         traceWrite(w);
-        persistWrites();  // the browser's copy of the writable folder, so a closed tab keeps it
     } else if (result == Step::Busy) {
         hold(std::move(w));
     } else {
-        logNotStored(w.key, sqlite3_errmsg(db_));
+        logNotStored(w.key, why);
     }
 }
 
@@ -626,11 +778,12 @@ void KeyValueStore::commitBatch(std::vector<Write> batch) {
     }
     // Only the last value of each key reaches the file, and only when the file does not hold it
     // already: a batch that changes nothing commits nothing.
+    const bool known = cacheCurrent();
     std::vector<const Write*> changes;
     for (auto it = batch.begin(); it != batch.end(); ++it) {
         const bool overwritten = std::any_of(
             it + 1, batch.end(), [&](const Write& later) { return later.key == it->key; });
-        if (!overwritten && !holds(*it)) changes.push_back(&*it);
+        if (!overwritten && !(known && cacheHolds(*it))) changes.push_back(&*it);
     }
     std::string why;
     const Step result = commitTogether(changes, 0, why);
@@ -643,21 +796,110 @@ void KeyValueStore::commitBatch(std::vector<Write> batch) {
     for (const Write& w : batch) logNotStored(w.key, why);
 }
 
+bool KeyValueStore::newImage(const std::vector<const Write*>& writes, std::string& image,
+                             std::string& why) {
+    sqlite3* mem = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    bool ok = sqlite3_open_v2(":memory:", &mem,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK &&
+              sqlite3_exec(mem, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(mem, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(mem, kUpsert, -1, &upsert, nullptr) == SQLITE_OK;
+    for (const Write* w : writes) {
+        if (!ok) break;
+        ok = runUpsert(upsert, w->key, static_cast<int>(w->type), w->number,
+                       w->type == Type::String ? &w->text : nullptr) == SQLITE_DONE;
+    }
+    ok = ok && sqlite3_exec(mem, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_int64 size = 0;
+        unsigned char* bytes = sqlite3_serialize(mem, "main", &size, 0);
+        ok = bytes != nullptr && size > 100;
+        if (ok) image.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+        sqlite3_free(bytes);
+    }
+    if (!ok) why = mem != nullptr ? sqlite3_errmsg(mem) : "out of memory";
+    sqlite3_finalize(upsert);
+    sqlite3_close(mem);
+    return ok;
+}
+
+KeyValueStore::Made KeyValueStore::makeFile(const std::vector<const Write*>& writes,
+                                            std::string& why) {
+    // A new store is made whole in an unnamed file and named only when complete (new_file.h): a
+    // kill at any moment leaves no store or the whole new one, in two waits for the disk where
+    // SQLite's own making of the file and its journal take four.
+    const auto taken = [&] {
+        fresh_ = false;
+        deferred_ = true;
+        return Made::Taken;
+    };
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) == 0) return taken();  // another process made it meanwhile
+    std::string image;
+    if (!newImage(writes, image, why)) return Made::Failed;
+    // Journals beside a store that does not exist belong to no database: SQLite would take one
+    // for the new file's and roll its pages into it.
+    for (const char* suffix : {"-journal", "-wal"}) ::unlink((file_ + suffix).c_str());
+    int fd = -1;
+    const Created created = createWhole(file_, image, why, settings_.newStoreStep, &fd);
+    if (created == Created::Failed) return Made::Failed;
+    // Someone else's file at the path is never replaced: it is opened and written like any store;
+    // without unnamed files SQLite makes the file as it opens it.
+    if (created != Created::Done) return taken();
+    ++commits_;
+    persistWrites();
+    // SQLite opens it when a read or a write needs it: until another process commits to it, the
+    // cache knows every key it holds (a launch that only resets keys never opens it).
+    fresh_ = false;
+    deferred_ = true;
+    ownFd_ = fd;
+    Header made;
+    std::memcpy(made.bytes.data(), image.data() + 16, made.bytes.size());
+    Header now;
+    if (fileState(now) && now == made) {
+        cacheWrites(writes);
+        cachedAt_ = now;
+        cacheComplete_ = true;
+    }
+    return Made::Made;
+}
+
 KeyValueStore::Step KeyValueStore::commitTogether(const std::vector<const Write*>& writes,
                                                   int waitMs, std::string& why) {
     if (writes.empty()) return Step::Done;
+    if (fresh_) {
+        const Made made = makeFile(writes, why);
+        if (made == Made::Made) return Step::Done;
+        if (made == Made::Failed) return Step::Failed;
+    }
+    if (const Step s = ensureAttached(waitMs, why); s != Step::Done) return s;
     sqlite3_busy_timeout(db_, waitMs);
-    Step result = control("BEGIN IMMEDIATE");
+    Step result = control(Control::Begin);
+    // Read under the transaction's lock: the state the writes go into.
+    Header before;
+    const bool known = result == Step::Done && fileState(before);
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(db_);
     for (const Write* w : writes) {
         if (result != Step::Done) break;
         result = step(*w);
     }
-    if (result == Step::Done) result = control("COMMIT");
-    if (result == Step::Failed) why = sqlite3_errmsg(db_);
-    if (!sqlite3_get_autocommit(db_)) control("ROLLBACK");
+    bool changed = false;
+    if (result == Step::Done) {
+        changed = sqlite3_total_changes64(db_) != changesBefore || tableInTransaction_;
+        result = control(Control::Commit);
+    }
+    if (result == Step::Failed) why = error_;
+    if (!sqlite3_get_autocommit(db_)) control(Control::Rollback);
     sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
-    if (result == Step::Done) persistWrites();
-    return result;
+    if (result != Step::Done) return result;
+    if (changed) {
+        ++commits_;
+        persistWrites();
+    }
+    remember(writes, known ? &before : nullptr, changed);
+    return Step::Done;
 }
 
 bool KeyValueStore::commitWaiting(int waitMs) {

@@ -94,7 +94,7 @@ std::string dump(const json& value) {
 
 // What the store holds under `key`, read with the type of `like`; null when it holds nothing
 // of that type.
-json storedLike(const engine::KeyValueStore& store, const std::string& key, const json& like) {
+json storedLike(engine::KeyValueStore& store, const std::string& key, const json& like) {
     if (like.is_boolean()) {
         bool a = store.getBool(key, false), b = store.getBool(key, true);
         return a == b ? json(a) : json();

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -51,14 +53,14 @@ struct Read {
 constexpr int32_t kNoInt = -777;
 const char* const kNoString = "<none>";
 
-Read readAll(const KeyValueStore& store, const std::string& key) {
+Read readAll(KeyValueStore& store, const std::string& key) {
     return {{store.getBool(key, false), store.getBool(key, true)},
             store.getInt(key, kNoInt),
             store.getString(key, kNoString)};
 }
 
 // `value` is what the reads return: only the getter of its own type sees it.
-void expectStored(const KeyValueStore& store, const std::string& key, const json& value) {
+void expectStored(KeyValueStore& store, const std::string& key, const json& value) {
     SCOPED_TRACE("key \"" + key + "\" = " + value.dump());
     Read r = readAll(store, key);
     if (value.is_boolean()) {
@@ -72,7 +74,7 @@ void expectStored(const KeyValueStore& store, const std::string& key, const json
     EXPECT_EQ(r.asString, value.is_string() ? value.get<std::string>() : kNoString);
 }
 
-void expectMissing(const KeyValueStore& store, const std::string& key) {
+void expectMissing(KeyValueStore& store, const std::string& key) {
     SCOPED_TRACE("missing key \"" + key + "\"");
     Read r = readAll(store, key);
     EXPECT_FALSE(r.asBool[0]);
@@ -502,7 +504,7 @@ TEST_F(KeyValueStoreTest, AWriteMeetingALockIsHeldAndCommittedOnceItGoes) {
     EXPECT_EQ(fileInt(file_, "k"), 4);
 }
 
-// The disk is waited for only by writes that change the file: a new store gets its table with its
+// The disk is waited for only by writes that change the file: a new store's file is made with its
 // first write, in that write's commit, and a key set to the value (and type) it holds is traced
 // without a commit, alone or in a batch; a batch commits only the last value of each key, and
 // nothing when those are the file's already. A new store locked at its first write still gets
@@ -510,7 +512,7 @@ TEST_F(KeyValueStoreTest, AWriteMeetingALockIsHeldAndCommittedOnceItGoes) {
 TEST_F(KeyValueStoreTest, OnlyWritesThatChangeTheFileCommit) {
     ASSERT_TRUE(store_.open(file_));
     EXPECT_EQ(store_.commits(), 0u);
-    EXPECT_EQ(fs::file_size(file_), 0u) << "a launch that writes nothing wrote the table";
+    EXPECT_FALSE(fs::exists(file_)) << "a launch that writes nothing made the file";
     expectMissing(store_, "name");
     for (const auto& [key, value] : kValues) put(store_, key, value);
     const std::uint64_t commits = store_.commits();
@@ -839,6 +841,239 @@ TEST_F(KeyValueStoreTest, AKillDuringARepairLosesNoReadableKey) {
             ASSERT_EQ(store_.getString(row.key, kNoString), row.text) << row.key;
         }
         store_.close();
+    }
+}
+
+// A launch killed at each step of making a new store's file (the bytes written, synced, the file
+// named, its folder synced): the folder then holds no store and nothing else, or the whole store
+// with every key of its first commit. A store already there is written in place, never made anew.
+TEST_F(KeyValueStoreTest, AKillWhileANewStoreIsMadeLeavesNoneOrAllOfIt) {
+    const char* const steps[] = {"written", "synced", "named", "folder synced"};
+    for (int killAt = 0; killAt < 4; ++killAt) {
+        SCOPED_TRACE(std::string("killed once ") + steps[killAt]);
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore store;
+            store.open(file_, {.newStoreStep = [&](const char* step) {
+                           if (std::strcmp(step, steps[killAt]) == 0) _exit(9);
+                       }});
+            store.inOneCommit([&] {
+                store.setInt("a", 1);
+                store.setString("b", "two");
+                store.setBool("c", true);
+            });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "status " << status;
+
+        const bool named = killAt >= 2;
+        EXPECT_EQ(fs::exists(file_), named);
+        EXPECT_TRUE(others().empty());
+        engine::trace().clear();
+        ASSERT_TRUE(store_.open(file_));
+        if (named) {
+            expectStored(store_, "a", 1);
+            expectStored(store_, "b", "two");
+            expectStored(store_, "c", true);
+        } else {
+            expectMissing(store_, "a");
+        }
+        EXPECT_TRUE(logLines().empty());
+        store_.close();
+    }
+
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(file_.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    int stepsSeen = 0;
+    ASSERT_TRUE(store_.open(file_, {.newStoreStep = [&](const char*) { ++stepsSeen; }}));
+    store_.setInt("a", 2);
+    store_.close();
+    EXPECT_EQ(stepsSeen, 0);
+    EXPECT_EQ(inode(), before);
+    ASSERT_TRUE(store_.open(file_));
+    expectStored(store_, "a", 2);
+    expectStored(store_, "b", "two");
+}
+
+// Something put at a new store's path while its file is being made, just before it is named: it
+// is never replaced. Another process's store takes the write beside its own keys; a symbolic link
+// is not written through (the write is logged, the file it points to stays as it was).
+TEST_F(KeyValueStoreTest, ANewStoreNeverReplacesWhatAppearedAtItsPath) {
+    const fs::path outside = dir_ / "outside.db";
+    struct Case {
+        const char* name;
+        std::function<void()> appear;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"another process's store",
+         [&] {
+             KeyValueStore other;
+             other.open(file_);
+             other.setString("theirs", "kept");
+         },
+         true},
+        {"a symbolic link", [&] { fs::create_symlink(outside, file_); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+        {
+            KeyValueStore other;
+            ASSERT_TRUE(other.open(outside.string()));
+            other.setInt("k", 1);
+        }
+        const std::string outsideBytes = readBytes(outside);
+        engine::trace().clear();
+        ASSERT_TRUE(store_.open(file_, {.newStoreStep = [&](const char* step) {
+                                    if (std::strcmp(step, "synced") == 0) c.appear();
+                                }}));
+        store_.setInt("mine", 7);
+        EXPECT_EQ(readBytes(outside), outsideBytes);
+        if (c.stored) {
+            ASSERT_FALSE(storedEvents().empty());
+            EXPECT_EQ(storedEvents().back(), json({"store", "mine", 7}));
+            EXPECT_EQ(store_.getString("theirs"), "kept");
+            store_.close();
+            ASSERT_TRUE(store_.open(file_));
+            expectStored(store_, "mine", 7);
+            expectStored(store_, "theirs", "kept");
+        } else {
+            EXPECT_TRUE(storedEvents().empty());
+            EXPECT_TRUE(fs::is_symlink(file_));
+            const auto lines = logLines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_NE(lines.back().find("key \"mine\" not stored"), std::string::npos)
+                << lines.back();
+        }
+        store_.close();
+    }
+}
+
+// A new store's file that does not fit (a full disk) leaves nothing at its path; the write is
+// logged, not traced, and a later write with room makes the store.
+TEST_F(KeyValueStoreTest, ANewStoreThatDoesNotFitLeavesNothing) {
+    ASSERT_TRUE(store_.open(file_));
+    {
+        testsupport::FileSizeLimit full(4096);  // a store file takes two pages
+        store_.setInt("k", 1);
+    }
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_TRUE(others().empty());
+    EXPECT_TRUE(storedEvents().empty());
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file_ + ": key \"k\" not stored"), std::string::npos) << lines[0];
+    expectMissing(store_, "k");
+    store_.setInt("k", 2);
+    EXPECT_EQ(storedEvents(), (std::vector<json>{{"store", "k", 2}}));
+    EXPECT_EQ(fileInt(file_, "k"), 2);
+}
+
+// A journal left beside a store that is gone (a commit killed half way, then the store deleted)
+// belongs to no database: a new store made there must not take it for its own and roll the old
+// pages into itself.
+TEST_F(KeyValueStoreTest, AJournalWithoutItsStoreIsNotRolledIntoANewOne) {
+    fillStore(file_, 300);
+    // A transaction larger than SQLite's page cache writes pages into the file before it commits,
+    // with the journal synced beside it; the process ends there.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file_.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE kv SET value = value || 'changed'",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(fs::exists(file_ + "-journal"));
+    fs::remove(file_);
+
+    ASSERT_TRUE(store_.open(file_));
+    store_.setString("fresh", "new");
+    store_.close();
+    engine::trace().clear();
+    ASSERT_TRUE(store_.open(file_));
+    expectStored(store_, "fresh", "new");
+    expectMissing(store_, "key0001");
+    EXPECT_TRUE(logLines().empty());
+}
+
+// The read cache never hides another process's commit: after writes to the file by another store,
+// by SQLite itself, or by SQLite in the WAL journal mode (whose commits leave the file's header as
+// it was), reads see the new values and a key that was missing, and a write of the value this
+// store last saw is committed, not taken for one the file holds already.
+TEST_F(KeyValueStoreTest, ReadsAndWritesSeeAnotherProcessesCommits) {
+    const auto raw = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file_.c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    };
+    struct Writer {
+        const char* name;
+        std::function<void(int k)> write;  // k, and n = 5
+    };
+    const Writer writers[] = {
+        {"another store",
+         [&](int k) {
+             KeyValueStore other;
+             other.open(file_);
+             other.setInt("k", k);
+             other.setInt("n", 5);
+         }},
+        {"SQLite",
+         [&](int k) {
+             raw("UPDATE kv SET value = " + std::to_string(k) +
+                 " WHERE key = 'k'; INSERT OR REPLACE INTO kv VALUES ('n', 'int', 5)");
+         }},
+        {"SQLite in WAL mode",
+         [&](int k) {
+             raw("PRAGMA journal_mode = WAL; UPDATE kv SET value = " + std::to_string(k) +
+                 " WHERE key = 'k'; INSERT OR REPLACE INTO kv VALUES ('n', 'int', 5)");
+         }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        // A store made by this run (its file not opened by SQLite yet) or one already there.
+        for (const bool made : {true, false}) {
+            for (const bool readFirst : {true, false}) {
+                SCOPED_TRACE(std::string(made ? "new store" : "store already there") +
+                             (readFirst ? ", reads" : ", writes"));
+                for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+                if (!made) {
+                    ASSERT_TRUE(store_.open(file_));
+                    store_.setInt("k", 0);
+                    store_.close();
+                }
+                ASSERT_TRUE(store_.open(file_));
+                store_.setInt("k", 1);
+                EXPECT_EQ(store_.getInt("k", -1), 1);
+                EXPECT_EQ(store_.getInt("n", -1), -1);
+                writer.write(2);
+                if (readFirst) {
+                    EXPECT_EQ(store_.getInt("k", -1), 2);
+                    EXPECT_EQ(store_.getInt("n", -1), 5);
+                    writer.write(3);
+                    EXPECT_EQ(store_.getInt("k", -1), 3);
+                } else {
+                    store_.setInt("k", 1);
+                    EXPECT_EQ(fileInt(file_, "k"), 1);
+                    EXPECT_EQ(store_.getInt("n", -1), 5);
+                }
+                store_.close();
+            }
+        }
     }
 }
 
