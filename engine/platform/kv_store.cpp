@@ -733,7 +733,7 @@ void KeyValueStore::write(Write w) {
     // A key set to the value the file already holds (a launch's resets, mostly) is stored: it
     // is traced at once, without a transaction when the read cache knows it, else in one that
     // writes nothing and so waits for no disk.
-    if (cacheCurrent() && cacheHolds(w)) {
+    if (cacheHolds(w) && cacheCurrent()) {
         traceWrite(w);
         return;
     }
@@ -778,12 +778,17 @@ void KeyValueStore::commitBatch(std::vector<Write> batch) {
     }
     // Only the last value of each key reaches the file, and only when the file does not hold it
     // already: a batch that changes nothing commits nothing.
-    const bool known = cacheCurrent();
+    std::optional<bool> current;  // the file's header is read once, and only if it is needed
     std::vector<const Write*> changes;
     for (auto it = batch.begin(); it != batch.end(); ++it) {
         const bool overwritten = std::any_of(
             it + 1, batch.end(), [&](const Write& later) { return later.key == it->key; });
-        if (!overwritten && !(known && cacheHolds(*it))) changes.push_back(&*it);
+        if (overwritten) continue;
+        if (cacheHolds(*it)) {
+            if (!current) current = cacheCurrent();
+            if (*current) continue;
+        }
+        changes.push_back(&*it);
     }
     std::string why;
     const Step result = commitTogether(changes, 0, why);
