@@ -64,6 +64,9 @@ function(minimart_web_site target)
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web -sMAX_WEBGL_VERSION=2
+    # A call whose declaration does not match the library's definition links to a stub that
+    # traps when reached: the linker's warning about it stops the build instead.
+    -Wl,--fatal-warnings
     # The runtime helpers SDL2 calls (a list of its own: CMake cannot pass a '$' through).
     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/cmake/web_library.js"
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[minimart_sdl_helpers]"

@@ -10,8 +10,14 @@
 
 namespace engine {
 
+// Unnamed files: Linux's, not the browser's file system.
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+#define MINIMART_UNNAMED_FILES 1
+#endif
+
 namespace {
 
+#ifdef MINIMART_UNNAMED_FILES
 // Closes a descriptor when it goes out of scope; an unnamed file disappears with its last one.
 struct Fd {
     int fd = -1;
@@ -32,6 +38,7 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -45,7 +52,7 @@ Created createWhole(const std::string& path, std::string_view bytes, std::string
         why = std::string(what) + ": " + std::strerror(errno);
         return Created::Failed;
     };
-#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+#ifdef MINIMART_UNNAMED_FILES
     const std::filesystem::path target(path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     const std::string name = target.filename().string();
