@@ -47,6 +47,8 @@ bool Trace::open(const std::string& path) {
         return false;
     }
     ownsFile_ = true;
+    // Written at each flush(), not at each line: room for a busy frame's lines.
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     return true;
 }
 
@@ -55,6 +57,10 @@ void Trace::openMemory() {
     failure_.clear();
     memory_ = true;
     events_.clear();
+}
+
+void Trace::flush() {
+    if (file_ != nullptr && std::fflush(file_) != 0) markFailed(errno);
 }
 
 void Trace::close() {
@@ -122,10 +128,8 @@ void Trace::record(const std::vector<nlohmann::ordered_json>& lines) {
             text += l.dump();
             text.push_back('\n');
         }
-        // The trace is read while the run goes on (and after a kill): each line, or each release
-        // of held ones, is flushed at once.
-        const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-        if (!written || std::fflush(file_) != 0) markFailed(errno);
+        // Kept in the file's buffer until the frame's flush() (the buffer may write earlier).
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) markFailed(errno);
     }
 }
 

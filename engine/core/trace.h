@@ -5,9 +5,12 @@
 //   engine::trace().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
 //   auto evs = engine::trace().events("music");
 // Emitting while the trace is closed costs one branch and records nothing. A file that cannot be
-// opened makes open() return false. A line that cannot be written (a full disk) stops the writing
-// and marks the trace failed(); the runner then ends the run with status 2 and failure() in its
-// message, instead of leaving a cut file behind a normal exit. Every string in an event, field
+// opened makes open() return false. The lines go to the file at each flush(), which the runner
+// calls once a frame step: a reader that follows the file while the run goes on, or reads it after
+// a kill, has every line up to the last frame (a write per line cost the headless playthrough a
+// tenth of its time). A line that cannot be written (a full disk) stops the writing and marks the
+// trace failed(); the runner then ends the run with status 2 and failure() in its message, instead
+// of leaving a cut file behind a normal exit. Every string in an event, field
 // names included, goes through escapeInvalidUtf8 first: bytes that are not UTF-8 appear as the
 // text \xNN and never stop the JSON writer.
 //
@@ -38,6 +41,9 @@ public:
     void openMemory();
     // Flushes and stops recording; a failed flush or close marks the trace failed().
     void close();
+    // Writes the lines recorded since the last flush to the file (nothing to do: no system call);
+    // a failed write marks the trace failed().
+    void flush();
     bool enabled() const { return file_ != nullptr || memory_; }
 
     // The simulated time stamped on the following events, in seconds.

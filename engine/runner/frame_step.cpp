@@ -17,6 +17,8 @@ std::optional<Outcome> stepFrame(Seconds dt) {
     } else {
         director.advanceClock(dt);  // in the background the clock goes on
     }
+    // The frame's lines, and those of the input and events before it, reach the file together.
+    engine::trace().flush();
     if (engine::trace().failed()) return Outcome{2, "error"};
     if (director.ended()) return Outcome{0, director.endReason()};
     return std::nullopt;

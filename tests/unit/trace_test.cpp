@@ -114,6 +114,7 @@ TEST_F(TraceFileTest, AFullDiskMarksTheTraceFailedNamingTheFile) {
     ASSERT_TRUE(engine::trace().open("/dev/full"));  // opens fine; every write fails
     EXPECT_FALSE(engine::trace().failed());
     engine::trace().emit("music", {{"path", "bg.mp3"}, {"loop", true}});
+    engine::trace().flush();  // the frame's lines written
     EXPECT_TRUE(engine::trace().failed());
     EXPECT_NE(engine::trace().failure().find("/dev/full"), std::string::npos)
         << engine::trace().failure();
@@ -133,7 +134,7 @@ TEST_F(TraceFileTest, AFullDiskMarksTheTraceFailedNamingTheFile) {
 
 // Held lines reach the file only with the outermost release, in the order they were emitted,
 // stamped with their own time, without those taken back; a line emitted with the trace not held
-// cannot be taken back and is written at once.
+// cannot be taken back and is recorded at once.
 TEST_F(TraceFileTest, HeldLinesAreWrittenInOrderByTheOutermostRelease) {
     Trace& trace = engine::trace();
     ASSERT_TRUE(trace.open(path_));
@@ -145,12 +146,14 @@ TEST_F(TraceFileTest, HeldLinesAreWrittenInOrderByTheOutermostRelease) {
     trace.setTime(0.5);
     const std::size_t c = trace.emitWithdrawable("c", {});
     trace.release();
+    trace.flush();  // as the frame's end does: held lines stay held through it
     EXPECT_EQ(readBack().size(), 1u) << "a held line was written before the outermost release";
     trace.withdraw(b);
     trace.emit("d");
     trace.release();
     trace.withdraw(c);  // too late: written already
     trace.emit("e");
+    trace.flush();
     const std::vector<json> lines = readBack();
     std::vector<std::string> evs;
     for (const json& l : lines) evs.push_back(l["ev"]);
