@@ -14,6 +14,12 @@ using namespace engine;
 
 void AdLoadingScreen::show(Node* layer, Menu* menu) {
     if (!layer) return;
+    // A scene switch writes the three keys together: one sync of the disk, not three, each write
+    // traced in its place once the commit has returned.
+    engine::store().inOneCommit([&] { build(layer, menu); });
+}
+
+void AdLoadingScreen::build(Node* layer, Menu* menu) {
     auto& store = engine::store();
 
     auto bg = std::make_unique<Sprite>("promotion/Adloading/bg.png");

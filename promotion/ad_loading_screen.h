@@ -23,12 +23,15 @@ public:
     AdLoadingScreen& operator=(const AdLoadingScreen&) = delete;
 
     // Builds the hidden screen on `layer` (at z 33), asks for the ad and starts the timeline.
+    // Its three keys ("BigBannerload", "isOnLoading", "load") are stored in one commit.
     void show(engine::Node* layer, engine::Menu* menu);
 
     engine::Node* background() const { return background_; }
     engine::ProgressBar* progressBar() const { return bar_; }
 
 private:
+    void build(engine::Node* layer, engine::Menu* menu);
+
     engine::Node* background_ = nullptr;
     engine::Node* strip_ = nullptr;
     engine::ProgressBar* bar_ = nullptr;
