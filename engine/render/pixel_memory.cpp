@@ -74,6 +74,19 @@ std::size_t forget(const void* block) {
     return length;
 }
 
+// A mapping for a large block, or null: too small for one, or none can be made.
+void* mapIfLarge(std::size_t bytes) {
+    return bytes >= kLargePixelBlock ? mapAligned(bytes) : nullptr;
+}
+
+// Gives a mapped block back to the system; false when `block` is not one.
+bool unmapIfMapped(void* block) {
+    const std::size_t length = forget(block);
+    if (length == 0) return false;
+    ::munmap(block, length);
+    return true;
+}
+
 std::size_t lengthOf(const void* block) {
     auto& m = mapped();
     std::lock_guard lock(m.mutex);
@@ -88,25 +101,19 @@ SDL_realloc_func g_sdlRealloc = nullptr;
 SDL_free_func g_sdlFree = nullptr;
 
 void* SDLCALL sdlMalloc(size_t bytes) {
-    if (bytes >= kLargePixelBlock) {
-        if (void* block = mapAligned(bytes)) return block;
-    }
+    if (void* block = mapIfLarge(bytes)) return block;
     return g_sdlMalloc(bytes);
 }
 
 void* SDLCALL sdlCalloc(size_t count, size_t size) {
-    if (size != 0 && count <= SIZE_MAX / size && count * size >= kLargePixelBlock) {
-        if (void* block = mapAligned(count * size)) return block;  // a new mapping reads as zero
+    if (size != 0 && count <= SIZE_MAX / size) {
+        if (void* block = mapIfLarge(count * size)) return block;  // a new mapping reads as zero
     }
     return g_sdlCalloc(count, size);
 }
 
 void SDLCALL sdlFree(void* block) {
-    if (block == nullptr) return;
-    if (const std::size_t length = forget(block)) {
-        ::munmap(block, length);
-        return;
-    }
+    if (block == nullptr || unmapIfMapped(block)) return;
     g_sdlFree(block);
 }
 
@@ -131,9 +138,7 @@ void* SDLCALL sdlRealloc(void* block, size_t bytes) {
 
 void* allocatePixels(std::size_t bytes) {
 #ifndef MINIMART_PIXELS_ON_MALLOC
-    if (bytes >= kLargePixelBlock) {
-        if (void* block = mapAligned(bytes)) return block;
-    }
+    if (void* block = mapIfLarge(bytes)) return block;
 #endif
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
@@ -141,10 +146,7 @@ void* allocatePixels(std::size_t bytes) {
 void freePixels(void* block) {
     if (block == nullptr) return;
 #ifndef MINIMART_PIXELS_ON_MALLOC
-    if (const std::size_t length = forget(block)) {
-        ::munmap(block, length);
-        return;
-    }
+    if (unmapIfMapped(block)) return;
 #endif
     std::free(block);
 }
